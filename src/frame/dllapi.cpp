@@ -1,0 +1,141 @@
+// Game-library pre-hooks. Each hook applies the switch, calls the features in
+// their fixed order and writes its meta result once, at the end.
+#include <cstring>
+
+#include "frame/config.h"
+#include "frame/hooks.h"
+#include "frame/util.h"
+#include "players/playertable.h"
+
+int mapVoteState;
+float voteHoldOffTime;
+int voteEndTime;
+int mapStartTimeLimit;
+
+static const float VOTE_HOLD_OFF_SECONDS = 3.0f;
+
+CORVID_ENTRY static void GameInit() {
+    RegisterConsoleVariables();
+    SetMetaResult(MRES_IGNORED);
+}
+
+CORVID_ENTRY static int Spawn(edict_t * /*pent*/) {
+    SetMetaResult(MRES_IGNORED);
+    return 0;
+}
+
+CORVID_ENTRY static void Think(edict_t * /*pent*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static void Touch(edict_t * /*pentTouched*/, edict_t * /*pentOther*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static void KeyValue(edict_t * /*pent*/, KeyValueData * /*pkvd*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static qboolean ClientConnect(edict_t * /*pEntity*/, const char * /*pszName*/,
+                                           const char * /*pszAddress*/, char * /*szRejectReason*/) {
+    SetMetaResult(MRES_IGNORED);
+    return 0;
+}
+
+CORVID_ENTRY static void ClientCommand(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static void ClientUserInfoChanged(edict_t * /*pEntity*/, char * /*infobuffer*/) {
+    SetMetaResult(MRES_IGNORED);
+}
+
+CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    mapVoteState = MAPVOTE_IDLE;
+    voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
+    mapStartTimeLimit = CvarInt("mp_timelimit");
+    SetMetaResult(MRES_IGNORED);
+}
+
+CORVID_ENTRY static void ServerDeactivate() { SetMetaResult(MRES_IGNORED); }
+
+// Dead-time bookkeeping and the health floor, between the trigger step and the HUD.
+static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
+    entvars_t *pev = VARS(pEntity);
+    if (pev->deadflag == DEAD_RESPAWNABLE && record) record->lastDeadTime = gpGlobals->time;
+    if (FeatureOn(OPT_HEALTH_FLOOR) && pev->deadflag == DEAD_NO && pev->health < 1.0f) pev->health = 1.0f;
+}
+
+CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
+    if (SwitchOn()) {
+        entvars_t *pev = VARS(pEntity);
+        bool isPlayer = strcmp(STRING(pev->classname), "player") == 0;
+        bool isBotOrProxy = (pev->flags & (FL_FAKECLIENT | FL_PROXY)) != 0;
+        if (isPlayer && !isBotOrProxy) PlayerLifeStep(pEntity, RecordForEdict(pEntity));
+    }
+    SetMetaResult(MRES_IGNORED);
+}
+
+CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static void StartFrame() { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static void PM_Move(playermove_s * /*ppmove*/, qboolean /*server*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static void PM_Init(playermove_s * /*ppmove*/) { SetMetaResult(MRES_IGNORED); }
+
+CORVID_ENTRY static int InconsistentFile(const edict_t *player, const char *filename, char * /*disconnect_message*/) {
+    if (SwitchOn()) {
+        PlayerRecord *record = RecordForEdict(player);
+        edict_t *client = const_cast<edict_t *>(player);
+        UTIL_LogPrintf("\"%s<%i><%s><>\" disconnected, inconsistency on \"%s\"\n", record ? record->connectName : "",
+                       g_engfuncs.pfnGetPlayerUserId(client), g_engfuncs.pfnGetPlayerAuthId(client), filename);
+    }
+    SetMetaResult(MRES_IGNORED);
+    return 0;
+}
+
+const DLL_FUNCTIONS GameHookTable = {
+    GameInit,               // pfnGameInit
+    Spawn,                  // pfnSpawn
+    Think,                  // pfnThink
+    nullptr,                // pfnUse
+    Touch,                  // pfnTouch
+    nullptr,                // pfnBlocked
+    KeyValue,               // pfnKeyValue
+    nullptr,                // pfnSave
+    nullptr,                // pfnRestore
+    nullptr,                // pfnSetAbsBox
+    nullptr,                // pfnSaveWriteFields
+    nullptr,                // pfnSaveReadFields
+    nullptr,                // pfnSaveGlobalState
+    nullptr,                // pfnRestoreGlobalState
+    nullptr,                // pfnResetGlobalState
+    ClientConnect,          // pfnClientConnect
+    nullptr,                // pfnClientDisconnect
+    nullptr,                // pfnClientKill
+    nullptr,                // pfnClientPutInServer
+    ClientCommand,          // pfnClientCommand
+    ClientUserInfoChanged,  // pfnClientUserInfoChanged
+    ServerActivate,         // pfnServerActivate
+    ServerDeactivate,       // pfnServerDeactivate
+    PlayerPreThink,         // pfnPlayerPreThink
+    PlayerPostThink,        // pfnPlayerPostThink
+    StartFrame,             // pfnStartFrame
+    nullptr,                // pfnParmsNewLevel
+    nullptr,                // pfnParmsChangeLevel
+    nullptr,                // pfnGetGameDescription
+    nullptr,                // pfnPlayerCustomization
+    nullptr,                // pfnSpectatorConnect
+    nullptr,                // pfnSpectatorDisconnect
+    nullptr,                // pfnSpectatorThink
+    nullptr,                // pfnSys_Error
+    PM_Move,                // pfnPM_Move
+    PM_Init,                // pfnPM_Init
+    nullptr,                // pfnPM_FindTextureType
+    nullptr,                // pfnSetupVisibility
+    nullptr,                // pfnUpdateClientData
+    nullptr,                // pfnAddToFullPack
+    nullptr,                // pfnCreateBaseline
+    nullptr,                // pfnRegisterEncoders
+    nullptr,                // pfnGetWeaponData
+    nullptr,                // pfnCmdStart
+    nullptr,                // pfnCmdEnd
+    nullptr,                // pfnConnectionlessPacket
+    nullptr,                // pfnGetHullBounds
+    nullptr,                // pfnCreateInstancedBaselines
+    InconsistentFile,       // pfnInconsistentFile
+    nullptr,                // pfnAllowLagCompensation
+};

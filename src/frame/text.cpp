@@ -1,0 +1,57 @@
+#include "frame/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+bool StrCopy(char *dest, size_t size, const char *src) {
+    if (size == 0) return false;
+    size_t len = strlen(src);
+    bool fits = len < size;
+    size_t n = fits ? len : size - 1;
+    memmove(dest, src, n);
+    dest[n] = '\0';
+    return fits;
+}
+
+bool StrAppend(char *dest, size_t size, const char *src) {
+    if (size == 0) return false;
+    size_t used = strnlen(dest, size);
+    if (used >= size) {  // unterminated input: terminate at the end rather than run past
+        dest[size - 1] = '\0';
+        return false;
+    }
+    return StrCopy(dest + used, size - used, src);
+}
+
+static bool FormatInto(char *dest, size_t size, const char *fmt, va_list args) {
+    if (size == 0) return false;
+    int written = vsnprintf(dest, size, fmt, args);
+    if (written < 0) {
+        dest[0] = '\0';
+        return false;
+    }
+    return static_cast<size_t>(written) < size;
+}
+
+bool StrFormat(char *dest, size_t size, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    bool fits = FormatInto(dest, size, fmt, args);
+    va_end(args);
+    return fits;
+}
+
+bool StrAppendFormat(char *dest, size_t size, const char *fmt, ...) {
+    if (size == 0) return false;
+    size_t used = strnlen(dest, size);
+    if (used >= size) {
+        dest[size - 1] = '\0';
+        return false;
+    }
+    va_list args;
+    va_start(args, fmt);
+    bool fits = FormatInto(dest + used, size - used, fmt, args);
+    va_end(args);
+    return fits;
+}

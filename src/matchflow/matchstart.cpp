@@ -1,0 +1,24 @@
+#include "matchflow/matchstart.h"
+
+#include "frame/config.h"
+#include "frame/plugin.h"
+
+// Minutes still scheduled after the prematch is cut short: 0.16 min = 9.6 s.
+static const float PREMATCH_TAIL_MINUTES = 0.16f;
+static const float MINUTES_PER_SECOND = 0.016666668f;
+
+CORVID_ENTRY void StartMatchCommand() {
+    float timeLeft = CvarFloat("mp_timeleft");
+    float timeLimit = CvarFloat("mp_timelimit");
+    float prematch = CvarFloat("tfc_clanbattle_prematch");
+
+    float realLimit = timeLimit - prematch;
+    float minutesLeft = timeLeft * MINUTES_PER_SECOND;
+    if (!(minutesLeft > realLimit)) return;  // prematch already over, or none configured
+
+    float newLimit = timeLimit - minutesLeft + realLimit + PREMATCH_TAIL_MINUTES;
+    gpMetaUtilFuncs->pfnLogDeveloper(PLID, "timeleft: %0.2f timelimit: %0.2f reallimit: %0.2f newlimit: %0.2f",
+                                      timeLeft, timeLimit, realLimit, newLimit);
+    g_engfuncs.pfnCVarSetFloat("mp_timelimit", newLimit);
+    g_engfuncs.pfnCVarSetFloat("tfc_clanbattle_prematch", PREMATCH_TAIL_MINUTES);
+}
