@@ -1,0 +1,162 @@
+// Engine emulation: what a Half-Life dedicated server gives a Metamod plugin,
+// kept in one process-wide state (engine callbacks carry no context).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sdk/hl_engine.h"
+#include "sdk/metamod.h"
+
+namespace sim {
+
+constexpr int MAX_SIM_EDICTS = 512;
+constexpr int MAX_SIM_CLIENTS = 32;
+
+// Everything observable the plugin (or the stand-in game) does to the server.
+enum class EventKind {
+    ServerLog,       // pfnAlertMessage(at_logged): text
+    Alert,           // other alert levels: text
+    ServerPrint,     // pfnServerPrint: text
+    ClientPrint,     // pfnClientPrintf: player, text
+    StuffText,       // pfnClientCommand: player, text
+    ServerCommand,   // pfnServerCommand: text
+    Message,         // a complete user or engine message: see message fields
+    MetaLog,         // Metamod message log: text
+    MetaError,       // Metamod error log: text
+    MetaDeveloper,   // Metamod developer log: text
+    MetaConsole,     // Metamod console log: text
+    CvarChanged,     // pfnCVarSet*: name, text = new value
+    Precache,        // pfnPrecacheModel / pfnPrecacheGeneric: text = file, value = kind (0 model, 1 generic)
+    ForceUnmodified, // pfnForceUnmodified: text = file, value = type
+    UnexpectedCall,  // a slot the plugin is not supposed to call: value = slot
+    HookResult,      // the meta result a plugin hook wrote: text = hook, value = result
+    GameSaw,         // the stand-in game library ran a hook: text = hook and arguments
+};
+
+// One value written into a message.
+struct MessageItem {
+    enum Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity } kind;
+    int number;         // integer kinds
+    float real;         // angle, coord
+    std::string text;   // string
+};
+
+struct Event {
+    EventKind kind;
+    int player = 0;          // entity index of the client concerned (0: none / all)
+    std::string text;
+    int value = 0;
+    // Message fields.
+    int msgDest = 0;
+    int msgType = 0;
+    std::string msgName;     // registered user-message name, or "" for engine messages
+    std::vector<MessageItem> items;
+    bool fromPlugin = false; // written by the plugin itself (not the game library)
+    double time = 0;         // gpGlobals->time when it happened
+};
+
+struct ClientState {
+    bool connected = false;
+    bool fake = false;       // bot
+    bool proxy = false;      // HLTV
+    int userId = 0;
+    std::string authId;
+    std::string name;
+    std::string infoBuffer;  // "\\key\\value..." as the engine keeps it
+    char infoStorage[512] = {};  // what pfnGetInfoKeyBuffer hands out
+};
+
+struct CvarState {
+    std::string name;
+    std::string text;
+    float value = 0;
+    int flags = 0;
+    cvar_t *registered = nullptr;  // the plugin's record, never written after registration
+};
+
+struct ServerCommandEntry {
+    std::string name;
+    void (*handler)() = nullptr;
+};
+
+struct UserMessage {
+    std::string name;
+    int id = 0;
+    int size = -1;
+};
+
+// Tokenised command as Cmd_Argc / Cmd_Argv / Cmd_Args present it.
+struct CommandArgs {
+    std::vector<std::string> argv;
+    std::string args;        // everything after the command word, as typed
+};
+
+struct Engine {
+    globalvars_t globals{};
+    edict_t edicts[MAX_SIM_EDICTS]{};
+    int numEdicts = 0;
+    ClientState clients[MAX_SIM_CLIENTS + 1];
+    std::map<std::string, CvarState> cvars;
+    std::vector<std::string> registeredCvars;  // names passed to pfnCVarRegister, in order
+    std::vector<ServerCommandEntry> serverCommands;
+    std::vector<UserMessage> userMessages;
+    CommandArgs currentArgs;
+    std::vector<Event> events;
+    std::string gameDir;                  // files for pfnLoadFileForMe and precaches
+    std::vector<std::string> validMaps;   // for pfnIsMapValid
+    std::vector<std::string> pendingServerCommands;  // pfnServerCommand queue, run by ServerExecute
+    int nextPrecacheIndex = 1;
+    int nextUserId = 1;
+    // Message being written.
+    bool inMessage = false;
+    bool gameWriting = false;            // the stand-in game library is writing (not the plugin)
+    Event building;
+    // Optional world traces (the simulator installs them); defaults see players only.
+    std::function<void(const float *, const float *, int, edict_t *, TraceResult *)> traceLine;
+    std::function<int(const float *)> pointContents;
+};
+
+Engine &E();
+
+// Fresh engine: clears every table, edicts, cvars, events.
+void ResetEngine(int maxClients);
+
+// The engine table as the engine hands it over (all 158 slots filled; slots a
+// plugin is not expected to call record an UnexpectedCall event).
+const enginefuncs_t &EngineTable();
+
+// String base helpers: every string_t the emulation hands out lives in one arena.
+string_t AllocString(const char *text);
+const char *StringOf(string_t s);
+
+edict_t *EdictOf(int index);
+int IndexOf(const edict_t *e);
+// A new non-client entity with the given class name.
+edict_t *CreateEntity(const char *classname);
+void FreeEntity(edict_t *e);
+
+// Cvars the game or the server owns.
+void RegisterEngineCvar(const char *name, const char *value, int flags = 0);
+void SetCvar(const char *name, const char *value);
+std::string CvarText(const char *name);
+
+// Tokenise like the engine's command parser (quotes group, // starts a comment).
+CommandArgs Tokenize(const std::string &line);
+
+// Runs a server console line: the plugin's registered commands, or records it.
+// Returns false when no handler knew the command.
+bool ExecuteServerCommand(const std::string &line);
+
+void Record(Event event);
+// Events of one kind, optionally for one player.
+std::vector<const Event *> EventsOf(EventKind kind, int player = -1);
+int UnexpectedCalls();
+
+// Value of a key in an info buffer "\\k\\v\\k2\\v2".
+std::string InfoValue(const std::string &buffer, const std::string &key);
+void SetInfoValue(std::string &buffer, const std::string &key, const std::string &value);
+
+}  // namespace sim

@@ -1,0 +1,379 @@
+#include "sim/host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "sim/engine.h"
+#include "sim/game.h"
+
+namespace sim {
+
+static Host hostState;
+Host &H() { return hostState; }
+
+// ---- Metamod utilities
+
+static std::string FormatArgs(const char *fmt, va_list args) {
+    char buffer[4096];
+    vsnprintf(buffer, sizeof(buffer), fmt, args);
+    return buffer;
+}
+
+#define SIM_META_LOG(fnName, logKind)                                   \
+    static void fnName(plid_t, const char *fmt, ...) {               \
+        va_list args;                                                \
+        va_start(args, fmt);                                         \
+        Event event;                                                 \
+        event.kind = logKind;                                        \
+        event.text = FormatArgs(fmt, args);                          \
+        va_end(args);                                                \
+        Record(std::move(event));                                    \
+    }
+SIM_META_LOG(MetaLogConsole, EventKind::MetaConsole)
+SIM_META_LOG(MetaLogMessage, EventKind::MetaLog)
+SIM_META_LOG(MetaLogError, EventKind::MetaError)
+SIM_META_LOG(MetaLogDeveloper, EventKind::MetaDeveloper)
+#undef SIM_META_LOG
+
+static int MetaGetUserMsgID(plid_t, const char *name, int *size) {
+    for (const UserMessage &message : E().userMessages) {
+        if (message.name == name) {
+            if (size) *size = message.size;
+            return message.id;
+        }
+    }
+    return 0;
+}
+
+static const char *MetaGetUserMsgName(plid_t, int id, int *size) {
+    for (const UserMessage &message : E().userMessages) {
+        if (message.id == id) {
+            if (size) *size = message.size;
+            return message.name.c_str();
+        }
+    }
+    return nullptr;
+}
+
+template <int Slot> static void UnexpectedUtility() {
+    Event event;
+    event.kind = EventKind::UnexpectedCall;
+    event.value = 1000 + Slot;
+    event.text = "metamod utility " + std::to_string(Slot);
+    Record(std::move(event));
+}
+
+static mutil_funcs_t BuildUtilities() {
+    using AnySlot = void (*)();
+    AnySlot slots[sizeof(mutil_funcs_t) / sizeof(AnySlot)] = {
+        UnexpectedUtility<0>,  UnexpectedUtility<1>,  UnexpectedUtility<2>,  UnexpectedUtility<3>,
+        UnexpectedUtility<4>,  UnexpectedUtility<5>,  UnexpectedUtility<6>,  UnexpectedUtility<7>,
+        UnexpectedUtility<8>,  UnexpectedUtility<9>,  UnexpectedUtility<10>, UnexpectedUtility<11>,
+        UnexpectedUtility<12>, UnexpectedUtility<13>, UnexpectedUtility<14>, UnexpectedUtility<15>,
+        UnexpectedUtility<16>, UnexpectedUtility<17>,
+    };
+    mutil_funcs_t utilities;
+    static_assert(sizeof(slots) == sizeof(utilities), "every utility slot filled");
+    memcpy(&utilities, slots, sizeof(utilities));
+    utilities.pfnLogConsole = MetaLogConsole;
+    utilities.pfnLogMessage = MetaLogMessage;
+    utilities.pfnLogError = MetaLogError;
+    utilities.pfnLogDeveloper = MetaLogDeveloper;
+    utilities.pfnGetUserMsgID = MetaGetUserMsgID;
+    utilities.pfnGetUserMsgName = MetaGetUserMsgName;
+    return utilities;
+}
+
+// ---- loading
+
+void StartServer(int maxClients) {
+    UnloadPlugin();
+    ResetEngine(maxClients);
+    ResetGame();
+}
+
+std::string DefaultPluginPath() {
+    const char *path = getenv("CORVID_PLUGIN");
+    return path ? path : "";
+}
+
+PluginEntries LookUpEntries(void *handle) {
+    PluginEntries entries;
+    entries.giveFnptrsToDll = reinterpret_cast<GiveFnptrsFn>(dlsym(handle, "GiveFnptrsToDll"));
+    entries.metaQuery = reinterpret_cast<META_QUERY_FN>(dlsym(handle, "Meta_Query"));
+    entries.metaAttach = reinterpret_cast<META_ATTACH_FN>(dlsym(handle, "Meta_Attach"));
+    entries.metaDetach = reinterpret_cast<META_DETACH_FN>(dlsym(handle, "Meta_Detach"));
+    entries.getEntityAPI2 = reinterpret_cast<GETENTITYAPI2_FN>(dlsym(handle, "GetEntityAPI2"));
+    entries.getEngineFunctions = reinterpret_cast<GET_ENGINE_FUNCTIONS_FN>(dlsym(handle, "GetEngineFunctions"));
+    return entries;
+}
+
+static bool Fail(std::string *error, const std::string &why) {
+    if (error) *error = why;
+    return false;
+}
+
+// Metamod's order: query, give the engine, attach, then the table getters.
+bool AttachPlugin(const PluginEntries &entries, std::string *error) {
+    Host &h = hostState;
+    h.entries = entries;
+    if (!entries.metaQuery) return Fail(error, "no Meta_Query");
+    if (!entries.giveFnptrsToDll) return Fail(error, "no GiveFnptrsToDll");
+    h.engineCopy = EngineTable();
+    entries.giveFnptrsToDll(&h.engineCopy, &E().globals);
+
+    h.mutil = BuildUtilities();
+    h.info = nullptr;
+    char hostVersion[] = "5:13";
+    if (entries.metaQuery(hostVersion, &h.info, &h.mutil) != 1) return Fail(error, "Meta_Query did not return 1");
+    if (!h.info) return Fail(error, "Meta_Query gave no plugin info");
+    int major = 0, minor = 0;
+    if (sscanf(h.info->ifvers, "%d:%d", &major, &minor) != 2) return Fail(error, "unreadable ifvers");
+    if (major != 5 || minor > 13) return Fail(error, std::string("interface version refused: ") + h.info->ifvers);
+    if (h.info->loadable < PT_STARTUP) return Fail(error, "plugin may never be loaded");
+
+    if (!entries.metaAttach) return Fail(error, "no Meta_Attach");
+    memset(&h.metaTable, 0, sizeof(h.metaTable));
+    h.metaGlobals = meta_globals_t{};
+    h.gamedllFuncs.dllapi_table = const_cast<DLL_FUNCTIONS *>(&GameTable());
+    h.gamedllFuncs.newapi_table = nullptr;
+    if (entries.metaAttach(PT_STARTUP, &h.metaTable, &h.metaGlobals, &h.gamedllFuncs) != 1)
+        return Fail(error, "Meta_Attach did not return 1");
+
+    memset(&h.pluginDll, 0, sizeof(h.pluginDll));
+    memset(&h.pluginEngine, 0, sizeof(h.pluginEngine));
+    if (h.metaTable.pfnGetEntityAPI2) {
+        int version = INTERFACE_VERSION;
+        if (!h.metaTable.pfnGetEntityAPI2(&h.pluginDll, &version)) return Fail(error, "GetEntityAPI2 failed");
+    }
+    if (h.metaTable.pfnGetEngineFunctions) {
+        int version = ENGINE_INTERFACE_VERSION;
+        if (!h.metaTable.pfnGetEngineFunctions(&h.pluginEngine, &version))
+            return Fail(error, "GetEngineFunctions failed");
+    }
+    h.attached = true;
+    return true;
+}
+
+bool LoadPlugin(const std::string &path, std::string *error) {
+    Host &h = hostState;
+    UnloadPlugin();
+    // A private copy per load: dlopen of the same file would share its statics.
+    char copyPath[] = "/tmp/corvid-plugin-XXXXXX";
+    int fd = mkstemp(copyPath);
+    if (fd < 0) return Fail(error, "cannot make a copy of the plugin");
+    close(fd);
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            unlink(copyPath);
+            return Fail(error, "cannot read plugin " + path);
+        }
+        std::ofstream out(copyPath, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    h.copyPath = copyPath;
+    h.handle = dlopen(copyPath, RTLD_NOW | RTLD_LOCAL);
+    if (!h.handle) {
+        std::string why = dlerror();
+        unlink(copyPath);
+        h.copyPath.clear();
+        return Fail(error, "dlopen: " + why);
+    }
+    return AttachPlugin(LookUpEntries(h.handle), error);
+}
+
+void UnloadPlugin() {
+    Host &h = hostState;
+    if (h.handle) dlclose(h.handle);
+    if (!h.copyPath.empty()) unlink(h.copyPath.c_str());
+    h = Host{};
+}
+
+// ---- hook dispatch
+
+static void RecordResult(const char *hook, META_RES result) {
+    Event event;
+    event.kind = EventKind::HookResult;
+    event.text = hook;
+    event.value = result;
+    Record(std::move(event));
+}
+
+// Runs the plugin's pre-hook (if it has one) and reports whether the game
+// library still gets the call.
+template <typename Hook, typename... Args>
+static META_RES RunPreHook(const char *name, Hook hook, Args... args) {
+    Host &h = hostState;
+    if (!hook) return MRES_UNSET;
+    h.metaGlobals.mres = MRES_UNSET;
+    h.metaGlobals.status = h.earlierPluginStatus;
+    hook(args...);
+    META_RES result = h.metaGlobals.mres;
+    RecordResult(name, result);
+    return result;
+}
+
+static bool GameRuns(META_RES result) {
+    return result != MRES_SUPERCEDE && hostState.earlierPluginStatus != MRES_SUPERCEDE;
+}
+
+META_RES GameInit() {
+    META_RES result = RunPreHook("GameInit", hostState.pluginDll.pfnGameInit);
+    if (GameRuns(result) && GameTable().pfnGameInit) GameTable().pfnGameInit();
+    return result;
+}
+
+META_RES Spawn(edict_t *pent) {
+    META_RES result = RunPreHook("Spawn", hostState.pluginDll.pfnSpawn, pent);
+    if (GameRuns(result) && GameTable().pfnSpawn) GameTable().pfnSpawn(pent);
+    return result;
+}
+
+META_RES Think(edict_t *pent) {
+    META_RES result = RunPreHook("Think", hostState.pluginDll.pfnThink, pent);
+    if (GameRuns(result) && GameTable().pfnThink) GameTable().pfnThink(pent);
+    return result;
+}
+
+META_RES Touch(edict_t *touched, edict_t *other) {
+    META_RES result = RunPreHook("Touch", hostState.pluginDll.pfnTouch, touched, other);
+    if (GameRuns(result) && GameTable().pfnTouch) GameTable().pfnTouch(touched, other);
+    return result;
+}
+
+META_RES KeyValue(edict_t *pent, KeyValueData *pkvd) {
+    META_RES result = RunPreHook("KeyValue", hostState.pluginDll.pfnKeyValue, pent, pkvd);
+    if (GameRuns(result) && GameTable().pfnKeyValue) GameTable().pfnKeyValue(pent, pkvd);
+    return result;
+}
+
+META_RES ClientConnect(edict_t *pEntity, const char *name, const char *address) {
+    char reject[128] = {};
+    META_RES result = RunPreHook("ClientConnect", hostState.pluginDll.pfnClientConnect, pEntity, name, address,
+                                 static_cast<char *>(reject));
+    if (GameRuns(result) && GameTable().pfnClientConnect) GameTable().pfnClientConnect(pEntity, name, address, reject);
+    return result;
+}
+
+META_RES ClientDisconnect(edict_t *pEntity) {
+    META_RES result = RunPreHook("ClientDisconnect", hostState.pluginDll.pfnClientDisconnect, pEntity);
+    if (GameRuns(result) && GameTable().pfnClientDisconnect) GameTable().pfnClientDisconnect(pEntity);
+    return result;
+}
+
+META_RES ClientPutInServer(edict_t *pEntity) {
+    META_RES result = RunPreHook("ClientPutInServer", hostState.pluginDll.pfnClientPutInServer, pEntity);
+    if (GameRuns(result) && GameTable().pfnClientPutInServer) GameTable().pfnClientPutInServer(pEntity);
+    return result;
+}
+
+META_RES ClientCommand(edict_t *pEntity) {
+    META_RES result = RunPreHook("ClientCommand", hostState.pluginDll.pfnClientCommand, pEntity);
+    if (GameRuns(result) && GameTable().pfnClientCommand) GameTable().pfnClientCommand(pEntity);
+    return result;
+}
+
+META_RES ClientUserInfoChanged(edict_t *pEntity, char *infobuffer) {
+    META_RES result =
+        RunPreHook("ClientUserInfoChanged", hostState.pluginDll.pfnClientUserInfoChanged, pEntity, infobuffer);
+    if (GameRuns(result) && GameTable().pfnClientUserInfoChanged)
+        GameTable().pfnClientUserInfoChanged(pEntity, infobuffer);
+    return result;
+}
+
+META_RES ServerActivate(edict_t *pEdictList, int edictCount, int clientMax) {
+    META_RES result =
+        RunPreHook("ServerActivate", hostState.pluginDll.pfnServerActivate, pEdictList, edictCount, clientMax);
+    if (GameRuns(result) && GameTable().pfnServerActivate)
+        GameTable().pfnServerActivate(pEdictList, edictCount, clientMax);
+    return result;
+}
+
+META_RES ServerDeactivate() {
+    META_RES result = RunPreHook("ServerDeactivate", hostState.pluginDll.pfnServerDeactivate);
+    if (GameRuns(result) && GameTable().pfnServerDeactivate) GameTable().pfnServerDeactivate();
+    return result;
+}
+
+META_RES PlayerPreThink(edict_t *pEntity) {
+    META_RES result = RunPreHook("PlayerPreThink", hostState.pluginDll.pfnPlayerPreThink, pEntity);
+    if (GameRuns(result) && GameTable().pfnPlayerPreThink) GameTable().pfnPlayerPreThink(pEntity);
+    return result;
+}
+
+META_RES PlayerPostThink(edict_t *pEntity) {
+    META_RES result = RunPreHook("PlayerPostThink", hostState.pluginDll.pfnPlayerPostThink, pEntity);
+    if (GameRuns(result) && GameTable().pfnPlayerPostThink) GameTable().pfnPlayerPostThink(pEntity);
+    return result;
+}
+
+META_RES StartFrame() {
+    META_RES result = RunPreHook("StartFrame", hostState.pluginDll.pfnStartFrame);
+    if (GameRuns(result) && GameTable().pfnStartFrame) GameTable().pfnStartFrame();
+    return result;
+}
+
+META_RES PM_Move(playermove_t *ppmove, qboolean server) {
+    META_RES result = RunPreHook("PM_Move", hostState.pluginDll.pfnPM_Move, ppmove, server);
+    if (GameRuns(result) && GameTable().pfnPM_Move) GameTable().pfnPM_Move(ppmove, server);
+    return result;
+}
+
+META_RES PM_Init(playermove_t *ppmove) {
+    META_RES result = RunPreHook("PM_Init", hostState.pluginDll.pfnPM_Init, ppmove);
+    if (GameRuns(result) && GameTable().pfnPM_Init) GameTable().pfnPM_Init(ppmove);
+    return result;
+}
+
+META_RES InconsistentFile(const edict_t *player, const char *filename, char *disconnectMessage) {
+    META_RES result =
+        RunPreHook("InconsistentFile", hostState.pluginDll.pfnInconsistentFile, player, filename, disconnectMessage);
+    if (GameRuns(result) && GameTable().pfnInconsistentFile)
+        GameTable().pfnInconsistentFile(player, filename, disconnectMessage);
+    return result;
+}
+
+// ---- the game library's message writes, seen by the plugin's engine hooks first
+
+template <typename Hook, typename Engine, typename... Args>
+static void ThroughEngineHook(const char *name, Hook hook, Engine engine, Args... args) {
+    META_RES result = RunPreHook(name, hook, args...);
+    E().gameWriting = true;
+    if (result != MRES_SUPERCEDE) engine(args...);
+    E().gameWriting = false;
+}
+
+void GameMessageBegin(int dest, int type, const float *origin, edict_t *ed) {
+    ThroughEngineHook("MessageBegin", hostState.pluginEngine.pfnMessageBegin, EngineTable().pfnMessageBegin, dest,
+                      type, origin, ed);
+}
+void GameWriteByte(int value) {
+    ThroughEngineHook("WriteByte", hostState.pluginEngine.pfnWriteByte, EngineTable().pfnWriteByte, value);
+}
+void GameWriteChar(int value) {
+    ThroughEngineHook("WriteChar", hostState.pluginEngine.pfnWriteChar, EngineTable().pfnWriteChar, value);
+}
+void GameWriteShort(int value) {
+    ThroughEngineHook("WriteShort", hostState.pluginEngine.pfnWriteShort, EngineTable().pfnWriteShort, value);
+}
+void GameWriteLong(int value) {
+    ThroughEngineHook("WriteLong", hostState.pluginEngine.pfnWriteLong, EngineTable().pfnWriteLong, value);
+}
+void GameWriteCoord(float value) {
+    ThroughEngineHook("WriteCoord", hostState.pluginEngine.pfnWriteCoord, EngineTable().pfnWriteCoord, value);
+}
+void GameWriteString(const char *text) {
+    ThroughEngineHook("WriteString", hostState.pluginEngine.pfnWriteString, EngineTable().pfnWriteString, text);
+}
+void GameMessageEnd() {
+    ThroughEngineHook("MessageEnd", hostState.pluginEngine.pfnMessageEnd, EngineTable().pfnMessageEnd);
+}
+
+}  // namespace sim
