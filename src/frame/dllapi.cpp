@@ -58,12 +58,21 @@ static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
     if (FeatureOn(OPT_HEALTH_FLOOR) && pev->deadflag == DEAD_NO && pev->health < 1.0f) pev->health = 1.0f;
 }
 
+// Players only, never bots or HLTV proxies.
+static bool IsHumanPlayer(edict_t *pEntity) {
+    entvars_t *pev = VARS(pEntity);
+    if (strcmp(STRING(pev->classname), "player") != 0) return false;
+    return (pev->flags & (FL_FAKECLIENT | FL_PROXY)) == 0;
+}
+
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
-        entvars_t *pev = VARS(pEntity);
-        bool isPlayer = strcmp(STRING(pev->classname), "player") == 0;
-        bool isBotOrProxy = (pev->flags & (FL_FAKECLIENT | FL_PROXY)) != 0;
-        if (isPlayer && !isBotOrProxy) PlayerLifeStep(pEntity, RecordForEdict(pEntity));
+        // exploit-probe time-out, then the event triggers, go here
+        if (IsHumanPlayer(pEntity)) {
+            PlayerRecord *record = RecordForEdict(pEntity);
+            PlayerLifeStep(pEntity, record);
+            // speedometer, then the status block, go here
+        }
     }
     SetMetaResult(MRES_IGNORED);
 }
