@@ -252,4 +252,25 @@ TEST_F(MapVote, NoVoteInTheFirstThreeSecondsAndOnlyWhenSwitchedToOne) {
     }
 }
 
+TEST_F(MapVote, RunsAndCountsWithThePluginSwitchedOff) {
+    sim::SetCvar("corvid_options", "-1");
+    OpenVote("extend;well");
+    ASSERT_EQ(Menus(1).size(), 1u);
+    sim::PlayerCommand(2, "menuselect 2");
+    sim::RunGameFrames(25.0f, 0.5f);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: Switching to well in 10 seconds...\n"});
+}
+
+TEST_F(MapVote, LongWinningNameIsCutBeforeTheLineEnd) {
+    const std::string name(255, 'w');
+    OpenVote("extend;" + name);
+    sim::PlayerCommand(1, "menuselect 2");
+    sim::RunGameFrames(35.0f, 0.5f);
+    std::vector<std::string> commands = ServerCommands();
+    ASSERT_FALSE(commands.empty());
+    // The command still ends its line, so nothing after it runs on the same line.
+    EXPECT_EQ(commands[0], "changelevel " + name.substr(0, 242) + "\n");
+    EXPECT_EQ(commands[0].size(), 255u);
+}
+
 }  // namespace
