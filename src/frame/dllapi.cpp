@@ -46,6 +46,7 @@ CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
     bool taken = false;
     if (mapVoteState == MAPVOTE_VOTING) CastMenuBallot(pEntity);  // never takes the command
     if (SwitchOn()) taken = CheckClientCommand(pEntity);
+    // the command dispatcher goes here, for commands the lock check left
     SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
 }
 
