@@ -5,7 +5,11 @@
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
+#include "matchflow/mapvote.h"
 #include "players/playertable.h"
+#include "protection/consistency.h"
+#include "protection/exploits.h"
+#include "protection/locks.h"
 
 int mapVoteState;
 float voteHoldOffTime;
@@ -16,6 +20,7 @@ static const float VOTE_HOLD_OFF_SECONDS = 3.0f;
 
 CORVID_ENTRY static void GameInit() {
     RegisterConsoleVariables();
+    RegisterProtectionCommands();
     SetMetaResult(MRES_IGNORED);
 }
 
@@ -30,26 +35,38 @@ CORVID_ENTRY static void Touch(edict_t * /*pentTouched*/, edict_t * /*pentOther*
 
 CORVID_ENTRY static void KeyValue(edict_t * /*pent*/, KeyValueData * /*pkvd*/) { SetMetaResult(MRES_IGNORED); }
 
-CORVID_ENTRY static qboolean ClientConnect(edict_t * /*pEntity*/, const char * /*pszName*/,
+CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/,
                                            const char * /*pszAddress*/, char * /*szRejectReason*/) {
+    if (SwitchOn()) EnforceLocksOnConnect(pEntity);
     SetMetaResult(MRES_IGNORED);
     return 0;
 }
 
-CORVID_ENTRY static void ClientCommand(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
+    bool taken = false;
+    if (mapVoteState == MAPVOTE_VOTING) CastMenuBallot(pEntity);  // never takes the command
+    if (SwitchOn()) taken = CheckClientCommand(pEntity);
+    // the command dispatcher goes here, for commands the lock check left
+    SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
+}
 
-CORVID_ENTRY static void ClientUserInfoChanged(edict_t * /*pEntity*/, char * /*infobuffer*/) {
+CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffer) {
+    if (SwitchOn()) CheckLockedUserInfo(pEntity, infobuffer);
     SetMetaResult(MRES_IGNORED);
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
     mapVoteState = MAPVOTE_IDLE;
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
+    if (SwitchOn()) ApplyConsistencyChecks();
     mapStartTimeLimit = CvarInt("mp_timelimit");
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static void ServerDeactivate() { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void ServerDeactivate() {
+    ResetProtectionTables();  // locks and checked files last one map
+    SetMetaResult(MRES_IGNORED);
+}
 
 // Dead-time bookkeeping and the health floor, between the trigger step and the HUD.
 static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
@@ -67,7 +84,8 @@ static bool IsHumanPlayer(edict_t *pEntity) {
 
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
-        // exploit-probe time-out, then the event triggers, go here
+        CheckSpecialProbeTimeout(pEntity);
+        // the event triggers go here
         if (IsHumanPlayer(pEntity)) {
             PlayerRecord *record = RecordForEdict(pEntity);
             PlayerLifeStep(pEntity, record);
@@ -79,7 +97,10 @@ CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
 
 CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
 
-CORVID_ENTRY static void StartFrame() { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void StartFrame() {
+    if (CvarInt("corvid_mapvote") == 1) RunMapVoteFrame();
+    SetMetaResult(MRES_IGNORED);
+}
 
 CORVID_ENTRY static void PM_Move(playermove_s * /*ppmove*/, qboolean /*server*/) { SetMetaResult(MRES_IGNORED); }
 
