@@ -2,6 +2,7 @@
 // their fixed order and writes its meta result once, at the end.
 #include <cstring>
 
+#include "commands/commands.h"
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
@@ -36,7 +37,10 @@ CORVID_ENTRY static qboolean ClientConnect(edict_t * /*pEntity*/, const char * /
     return 0;
 }
 
-CORVID_ENTRY static void ClientCommand(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
+    bool taken = SwitchOn() && DispatchClientCommand(pEntity);
+    SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
+}
 
 CORVID_ENTRY static void ClientUserInfoChanged(edict_t * /*pEntity*/, char * /*infobuffer*/) {
     SetMetaResult(MRES_IGNORED);
@@ -68,6 +72,7 @@ static bool IsHumanPlayer(edict_t *pEntity) {
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
         // exploit-probe time-out, then the event triggers, go here
+        RunPlayerEvents(pEntity);
         if (IsHumanPlayer(pEntity)) {
             PlayerRecord *record = RecordForEdict(pEntity);
             PlayerLifeStep(pEntity, record);
@@ -77,7 +82,9 @@ CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PlayerPostThink(edict_t *pEntity) {
+    SetMetaResult(StoreAimName(pEntity) ? MRES_HANDLED : MRES_IGNORED);
+}
 
 CORVID_ENTRY static void StartFrame() { SetMetaResult(MRES_IGNORED); }
 
