@@ -6,6 +6,10 @@
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
+#include "hud/statushud.h"
+#include "locations/areas.h"
+#include "matchflow/entities.h"
+#include "matchflow/welcome.h"
 #include "players/playertable.h"
 
 int mapVoteState;
@@ -20,19 +24,30 @@ CORVID_ENTRY static void GameInit() {
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static int Spawn(edict_t * /*pent*/) {
+CORVID_ENTRY static int Spawn(edict_t *pent) {
+    if (SwitchOn()) WorldSpawnStep(pent);
     SetMetaResult(MRES_IGNORED);
     return 0;
 }
 
-CORVID_ENTRY static void Think(edict_t * /*pent*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void Think(edict_t *pent) {
+    GrenadeThink(pent);
+    SetMetaResult(MRES_IGNORED);
+}
 
-CORVID_ENTRY static void Touch(edict_t * /*pentTouched*/, edict_t * /*pentOther*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void Touch(edict_t *pentTouched, edict_t *pentOther) {
+    PipebombTouch(pentTouched, pentOther);
+    SetMetaResult(MRES_IGNORED);
+}
 
-CORVID_ENTRY static void KeyValue(edict_t * /*pent*/, KeyValueData * /*pkvd*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void KeyValue(edict_t *pent, KeyValueData *pkvd) {
+    ScanEntityKeyValue(pent, pkvd);
+    SetMetaResult(MRES_IGNORED);
+}
 
-CORVID_ENTRY static qboolean ClientConnect(edict_t * /*pEntity*/, const char * /*pszName*/,
-                                           const char * /*pszAddress*/, char * /*szRejectReason*/) {
+CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char *pszName, const char * /*pszAddress*/,
+                                           char * /*szRejectReason*/) {
+    WelcomeOnConnect(pEntity, pszName);
     SetMetaResult(MRES_IGNORED);
     return 0;
 }
@@ -47,6 +62,7 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t * /*pEntity*/, char * /*i
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    LoadAreasForMap();
     mapVoteState = MAPVOTE_IDLE;
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
     mapStartTimeLimit = CvarInt("mp_timelimit");
@@ -76,7 +92,8 @@ CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
         if (IsHumanPlayer(pEntity)) {
             PlayerRecord *record = RecordForEdict(pEntity);
             PlayerLifeStep(pEntity, record);
-            // speedometer, then the status block, go here
+            UpdateSpeedometer(pEntity);
+            UpdateStatusHud(pEntity);
         }
     }
     SetMetaResult(MRES_IGNORED);

@@ -1,6 +1,8 @@
 // Team scores as the game announces them in TeamScore messages, and their
 // publication in corvid_scores.
 #pragma once
+#include <cstddef>
+
 #include "frame/plugin.h"
 
 // Team numbers as the game uses them in pev->team.
