@@ -50,9 +50,10 @@ struct InProcessServer {
     ~InProcessServer() { sim::UnloadPlugin(); }
 
     // A human on a team, alive with a class, with the record a connect leaves.
+    // What the connect itself sent (welcome, aliases) is cleared away.
     edict_t *Player(int index, const char *name, int team = 1, int playerClass = 3) {
         edict_t *ed = sim::ConnectPlayer(index, sim::ConnectOptions{name});
-        ResetPlayerRecord(index);
+        ClearEvents();
         ed->v.team = team;
         ed->v.playerclass = playerClass;
         ed->v.health = 100;
