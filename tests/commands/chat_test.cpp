@@ -1,6 +1,7 @@
 // Token replacement, the name tables, first-stage expansion with hostile
 // inserted text, the decorated second stage, and the aim trace.
 #include "commands/commands.h"
+#include "locations/areas.h"
 #include "tests/commands/fixture.h"
 
 using corvid_test::InProcessServer;
@@ -128,6 +129,26 @@ TEST(Chat, FirstStageFlagsAndTime) {
     sim::PlayerCommand(2, "say_team %fe %ft");  // blue flag carried; own flag (red, team 2) at base
     EXPECT_EQ(InProcessServer::Stuffed(2).back(), "say_team blue yard base;");
     (void)blue;
+}
+
+// A place name from an area file is outside text like a player name.
+TEST(Chat, LocationNamesAreInsertedCleaned) {
+    InProcessServer server;
+    edict_t *alice = server.Player(1, "Alice", 2);
+    ClearAreaTable();
+    AreaRecord &area = AreaTable[0];
+    const float corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (int i = 0; i < 4; i++) area.corners[i][0] = corners[i][0], area.corners[i][1] = corners[i][1];
+    StrCopy(area.teamNames[0], "Blue Ramp");
+    StrCopy(area.teamNames[1], "Ramp \"A\";kill\n%t");
+    area.areaFlags = AREA_FLAGS_REQUIRED;
+    areaCount = 1;
+    sim::PlayerCommand(1, "say_team at %l");
+    EXPECT_EQ(InProcessServer::Stuffed(1).back(), "say_team at ramp 'a'_kill__t;");
+    alice->v.origin[0] = 500;  // outside every area
+    sim::PlayerCommand(1, "say_team at %l");
+    EXPECT_EQ(InProcessServer::Stuffed(1).back(), "say_team at ;");
+    ClearAreaTable();
 }
 
 TEST(Chat, ReissuedLineIsBoundedAndKeepsQuotesClosed) {

@@ -48,6 +48,40 @@ TEST(RoundTrip, MacroLineComesBackDecoratedToTheTeamOnly) {
     EXPECT_EQ(InProcessServer::Texts(sim::EventKind::ServerPrint), std::vector<std::string>{DECORATED});
 }
 
+// A hostile killer name makes one say command and is said once, literally.
+TEST(RoundTrip, HostileNamesStayInsideOneSay) {
+    struct Case {
+        const char *killer;
+        const char *stuffed;
+        const char *said;
+    };
+    static const Case cases[] = {
+        {";quit", "say got me _quit;", "got me _quit"},
+        {"a\";quit;\"", "say got me a'_quit_';", "got me a'_quit_'"},
+        {"two\nlines", "say got me two_lines;", "got me two_lines"},
+        {"%kn", "say got me _kn;", "got me _kn"},
+        {"%h", "say got me _h;", "got me _h"},
+        {"|@|kn", "say got me |@|kn;", "got me |@|kn"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.killer);
+        InProcessServer server;
+        InProcessServer::Options("512");
+        server.Player(1, "Alice", 1);
+        server.Player(2, row.killer, 2);
+        server.Record(1).lastKiller = 2;
+        sim::PlayerCommand(1, "say got me %kn");
+        std::vector<std::string> stuffed = InProcessServer::Stuffed(1);
+        ASSERT_EQ(stuffed, std::vector<std::string>{row.stuffed});
+        InProcessServer::ClearEvents();
+        ClientRunsStuffedText(1, stuffed[0]);
+        EXPECT_TRUE(InProcessServer::Stuffed(1).empty());  // nothing expands on the way back
+        auto lines = InProcessServer::ChatLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].text, std::string("\x02" "Alice: ") + row.said + "\n");
+    }
+}
+
 // The same trip through the built plugin library, as Metamod loads it.
 TEST(RoundTrip, ThroughTheLoadedPlugin) {
     std::string error;

@@ -238,6 +238,17 @@ TEST(Triggers, SanitizeFileName) {
     EXPECT_STREQ(empty, "");
 }
 
+TEST(Triggers, InertWhileTheSwitchIsOff) {
+    InProcessServer server;
+    server.Player(1, "Alice");
+    InProcessServer::Options("-1");
+    InProcessServer::Triggers("255");
+    server.Record(1).pendingKill = true;
+    sim::RunFrame(0.01f);
+    EXPECT_TRUE(InProcessServer::Stuffed(1).empty());
+    EXPECT_TRUE(server.Record(1).pendingKill && server.Record(1).awaitingSpawn);
+}
+
 TEST(Triggers, BotsAndOtherEntitiesAreSkipped) {
     InProcessServer server;
     sim::ConnectOptions options{"Robot"};
