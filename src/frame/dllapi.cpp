@@ -2,10 +2,15 @@
 // their fixed order and writes its meta result once, at the end.
 #include <cstring>
 
+#include "commands/commands.h"
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
 #include "matchflow/mapvote.h"
+#include "hud/statushud.h"
+#include "locations/areas.h"
+#include "matchflow/entities.h"
+#include "matchflow/welcome.h"
 #include "players/playertable.h"
 #include "protection/consistency.h"
 #include "protection/exploits.h"
@@ -24,19 +29,30 @@ CORVID_ENTRY static void GameInit() {
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static int Spawn(edict_t * /*pent*/) {
+CORVID_ENTRY static int Spawn(edict_t *pent) {
+    if (SwitchOn()) WorldSpawnStep(pent);
     SetMetaResult(MRES_IGNORED);
     return 0;
 }
 
-CORVID_ENTRY static void Think(edict_t * /*pent*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void Think(edict_t *pent) {
+    GrenadeThink(pent);
+    SetMetaResult(MRES_IGNORED);
+}
 
-CORVID_ENTRY static void Touch(edict_t * /*pentTouched*/, edict_t * /*pentOther*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void Touch(edict_t *pentTouched, edict_t *pentOther) {
+    PipebombTouch(pentTouched, pentOther);
+    SetMetaResult(MRES_IGNORED);
+}
 
-CORVID_ENTRY static void KeyValue(edict_t * /*pent*/, KeyValueData * /*pkvd*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void KeyValue(edict_t *pent, KeyValueData *pkvd) {
+    ScanEntityKeyValue(pent, pkvd);
+    SetMetaResult(MRES_IGNORED);
+}
 
-CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/,
-                                           const char * /*pszAddress*/, char * /*szRejectReason*/) {
+CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char *pszName, const char * /*pszAddress*/,
+                                           char * /*szRejectReason*/) {
+    WelcomeOnConnect(pEntity, pszName);
     if (SwitchOn()) EnforceLocksOnConnect(pEntity);
     SetMetaResult(MRES_IGNORED);
     return 0;
@@ -46,7 +62,7 @@ CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
     bool taken = false;
     if (mapVoteState == MAPVOTE_VOTING) CastMenuBallot(pEntity);  // never takes the command
     if (SwitchOn()) taken = CheckClientCommand(pEntity);
-    // the command dispatcher goes here, for commands the lock check left
+    if (!taken && SwitchOn()) taken = DispatchClientCommand(pEntity);
     SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
 }
 
@@ -56,6 +72,7 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffe
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    LoadAreasForMap();
     mapVoteState = MAPVOTE_IDLE;
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
     if (SwitchOn()) ApplyConsistencyChecks();
@@ -85,17 +102,20 @@ static bool IsHumanPlayer(edict_t *pEntity) {
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
         CheckSpecialProbeTimeout(pEntity);
-        // the event triggers go here
+        RunPlayerEvents(pEntity);
         if (IsHumanPlayer(pEntity)) {
             PlayerRecord *record = RecordForEdict(pEntity);
             PlayerLifeStep(pEntity, record);
-            // speedometer, then the status block, go here
+            UpdateSpeedometer(pEntity);
+            UpdateStatusHud(pEntity);
         }
     }
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PlayerPostThink(edict_t *pEntity) {
+    SetMetaResult(StoreAimName(pEntity) ? MRES_HANDLED : MRES_IGNORED);
+}
 
 CORVID_ENTRY static void StartFrame() {
     if (CvarInt("corvid_mapvote") == 1) RunMapVoteFrame();

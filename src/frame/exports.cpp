@@ -6,6 +6,7 @@
 #include "frame/plugin.h"
 #include "frame/util.h"
 #include "frame/config.h"
+#include "frame/identity.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,9 +17,6 @@
 #define CORVID_STDCALL
 #endif
 
-// Author and address of the project; neutral, they name no outside site.
-static const char PLUGIN_AUTHOR[] = "the corvid developers";
-static const char PLUGIN_URL[] = "https://corvid.invalid/";
 
 plugin_info_t Plugin_info = {
     "5:10",               // ifvers: accepted by 5:13 hosts with a note

@@ -40,8 +40,10 @@ TEST_F(Hooks, EveryHookWritesOneResultOnEveryPath) {
 
         auto results = sim::EventsOf(sim::EventKind::HookResult);
         ASSERT_GT(results.size(), 10u);
+        // Nothing here is a plugin command; only a stored crosshair name is "handled".
         for (const sim::Event *result : results) {
             SCOPED_TRACE(result->text);
+            if (result->text == "PlayerPostThink" && result->value == MRES_HANDLED) continue;
             EXPECT_EQ(result->value, MRES_IGNORED);
         }
         EXPECT_EQ(sim::UnexpectedCalls(), 0);

@@ -43,6 +43,13 @@ TEST_F(Locks, ConnectingClientGetsValueThenAliasInTableOrder) {
     EXPECT_EQ(sim::ConsoleOf(1).cvars["cl_lw"], "1");
     EXPECT_EQ(sim::ConsoleOf(1).forwarded, (std::vector<std::string>{"crvd_wrn cl_lw"}));
     EXPECT_TRUE(GameSaw("ClientCommand crvd_wrn cl_lw", 1));
+
+    // The welcome's config alias runs before the locked values.
+    sim::ConnectPlayer(2, {"Bob"});
+    std::vector<std::string> stuffed = Texts(EventKind::StuffText, 2);
+    ASSERT_EQ(stuffed.size(), 4u);
+    EXPECT_EQ(stuffed[0], "corvidconfig;");
+    EXPECT_EQ(stuffed[1], "cl_lw 1;");
 }
 
 TEST_F(Locks, BotsProxiesAndSwitchedOffPluginGetNothing) {
@@ -177,6 +184,7 @@ TEST_F(Locks, LocksAndCheckedFilesLastOneMap) {
     ClearEvents();
     sim::ExecuteServerCommand("changelevel well");
     EXPECT_EQ(sim::CurrentMap(), "well");
+    ForgetWelcome(1);
     // Alice reconnected into the new map: no lock is pushed any more.
     EXPECT_TRUE(Texts(EventKind::StuffText, 1).empty());
     EXPECT_EQ(ShowLocksOutput(1), "The following commands are locked:\nThe following files are checked:\n");

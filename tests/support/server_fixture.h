@@ -27,7 +27,20 @@ protected:
         options.name = name;
         options.userId = userId;
         options.kind = kind;
-        return sim::ConnectPlayer(index, options);
+        edict_t *ed = sim::ConnectPlayer(index, options);
+        ForgetWelcome(index);
+        return ed;
+    }
+
+    // The welcome at connect is tested on its own; here it would only pad every list.
+    static void ForgetWelcome(int index) {
+        auto &events = sim::E().events;
+        for (auto it = events.begin(); it != events.end();) {
+            bool welcome = it->player == index &&
+                           ((it->kind == sim::EventKind::StuffText && it->text == "corvidconfig;") ||
+                            (it->kind == sim::EventKind::ClientPrint && it->text.rfind("   corvid utilities", 0) == 0));
+            it = welcome ? events.erase(it) : it + 1;
+        }
     }
 
     static std::vector<std::string> Texts(sim::EventKind kind, int player = -1) {

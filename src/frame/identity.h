@@ -1,0 +1,6 @@
+// Who we are towards Metamod and in the welcome text: one constant each.
+// Neutral: they name no outside site.
+#pragma once
+
+inline constexpr char PLUGIN_AUTHOR[] = "the corvid developers";
+inline constexpr char PLUGIN_URL[] = "https://corvid.invalid/";

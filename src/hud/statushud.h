@@ -1,0 +1,19 @@
+// The speedometer and the status block each player may see, sent only on change.
+#pragma once
+#include <cstddef>
+
+#include "frame/plugin.h"
+
+constexpr int HUD_BUILD_SIZE = 512;        // working buffers of both texts
+constexpr int SPEEDO_BAR_CELLS = 14;
+constexpr float SPEEDO_DEFAULT_SCALE = 1.7f;  // graph full scale without a speed limit
+
+// Called from PlayerPreThink after its checks, in this order.
+void UpdateSpeedometer(edict_t *pEntity);
+void UpdateStatusHud(edict_t *pEntity);
+
+// The texts alone. Colour bytes are written for the graph mode (text mode
+// leaves them as given).
+void BuildSpeedometerText(char *out, size_t size, int speedoMode, int speed, float maxSpeed, float limitFactor,
+                          byte *red, byte *green, byte *blue);
+void BuildStatusText(char *out, size_t size, edict_t *viewer);

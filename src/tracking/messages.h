@@ -1,0 +1,46 @@
+// Reading the game's user messages while they are written: the five engine
+// message hooks call these. Nothing here changes a message.
+#pragma once
+#include "frame/plugin.h"
+
+constexpr int CAPTURE_TEXT_SIZE = 256;
+
+// User-message numbers found by name; 0 = not known (yet).
+struct UserMsgIds {
+    int textMsg;
+    int deathMsg;
+    int teamScore;
+    int sayText;
+    int hudText;
+    int hudTextPro;
+    int statusText;
+    int statusValue;
+};
+
+// The message currently being written.
+struct MessageCapture {
+    int destination;                 // MSG_ONE, MSG_ALL, ...
+    int type;                        // message number
+    edict_t *receiver;               // last MSG_ONE receiver with an edict
+    int receiverTeam;                // its pev->team
+    int enemyTeam;                   // 2 when receiverTeam is 1, else 1
+    bool killerSeen;                 // first DeathMsg byte read
+    int killer;                      // entity index from the DeathMsg
+    int victim;                      // entity index, -1 when a building went
+    char weapon[CAPTURE_TEXT_SIZE];
+    char scoreTeamName[CAPTURE_TEXT_SIZE];  // TeamScore name, "nil" after any other string
+    bool scoreTaken;                 // one score of this TeamScore message applied
+    char lastText[CAPTURE_TEXT_SIZE];       // last string written to any message
+};
+
+extern UserMsgIds userMsgIds;
+extern MessageCapture messageCapture;
+
+// Looks all eight numbers up by name (repeated until the game registered them).
+void LookUpUserMessages();
+
+void TrackMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);
+void TrackWriteByte(int iValue);
+void TrackWriteShort(int iValue);
+void TrackWriteString(const char *sz);
+void TrackMessageEnd();
