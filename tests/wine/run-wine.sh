@@ -11,6 +11,8 @@ shift
 export WINEPREFIX="$prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
+# Wine links the prefix's user folders to $HOME; CI may not set one.
+export HOME="${HOME:-$prefix.home}"
 # No Mono or Gecko download prompts while the prefix is set up.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY || true
