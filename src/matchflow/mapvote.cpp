@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/hudtext.h"
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/text.h"
@@ -26,16 +27,6 @@ static char changeLevelCommand[256];                           // "changelevel <
 static bool IsTeamPlayer(edict_t *pEntity) {
     int team = VARS(pEntity)->team;
     return team >= FIRST_TEAM && team <= LAST_TEAM;
-}
-
-// Chat line to everyone with no player as sender.
-// FIXME: goes through SayTextFromServer once the shared chat senders are in.
-static void AnnounceFromServer(const char *text) {
-    int sayText = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
-    g_engfuncs.pfnMessageBegin(MSG_ALL, sayText, nullptr, nullptr);
-    g_engfuncs.pfnWriteByte(0);
-    g_engfuncs.pfnWriteString(text);
-    g_engfuncs.pfnMessageEnd();
 }
 
 // Splits the list at ";" (runs count as one, none at the ends make empty
@@ -118,18 +109,18 @@ void CountMapVotes() {
 
     char line[VOTE_CHOICE_SIZE + 64];
     if (winner == NO_BALLOT) {
-        AnnounceFromServer("Corvid: No map won. Defaulting to mapcycle...\n");
+        SayTextFromServer("Corvid: No map won. Defaulting to mapcycle...\n");
         mapVoteState = MAPVOTE_DONE;
     } else if (strcmp(voteChoices[winner], EXTEND_CHOICE) == 0) {
         StrFormat(line, sizeof(line), "Corvid: Extending map %i more minutes...\n", mapStartTimeLimit);
-        AnnounceFromServer(line);
+        SayTextFromServer(line);
         char limit[32];
         StrFormat(limit, sizeof(limit), "%i", CvarInt("mp_timelimit") + mapStartTimeLimit);
         g_engfuncs.pfnCVarSetString("mp_timelimit", limit);
         mapVoteState = MAPVOTE_DONE;
     } else {
         StrFormat(line, sizeof(line), "Corvid: Switching to %s in 10 seconds...\n", voteChoices[winner]);
-        AnnounceFromServer(line);
+        SayTextFromServer(line);
         g_engfuncs.pfnMessageBegin(MSG_ALL, SVC_INTERMISSION, nullptr, nullptr);
         g_engfuncs.pfnMessageEnd();
         PrepareChangeLevel(voteChoices[winner]);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/commands.h"
 #include "frame/text.h"
 #include "frame/util.h"
 #include "players/playertable.h"
@@ -107,13 +108,6 @@ void EnforceLocksOnConnect(edict_t *pEntity) {
     }
 }
 
-// Team names as the server log writes them.
-static const char *LogTeamName(int team) {
-    static const char *const names[] = {"SPECTATOR", "Blue", "Red", "Yellow", "Green"};
-    if (team < 0 || team >= static_cast<int>(sizeof(names) / sizeof(names[0]))) return "Unknown";
-    return names[team];
-}
-
 bool CheckClientCommand(edict_t *pEntity) {
     if (!pEntity || IsBotOrProxy(pEntity) || !RecordForEdict(pEntity)) return false;
     const char *command = g_engfuncs.pfnCmd_Argv(0);
@@ -123,7 +117,7 @@ bool CheckClientCommand(edict_t *pEntity) {
         entvars_t *pev = VARS(pEntity);
         UTIL_LogPrintf("\"%s<%i><%s><%s>\" used illegal command \"%s\"\n", STRING(pev->netname),
                        g_engfuncs.pfnGetPlayerUserId(pEntity), g_engfuncs.pfnGetPlayerAuthId(pEntity),
-                       LogTeamName(pev->team), lock->name);
+                       TeamName(pev->team), lock->name);
         return true;
     }
     if (strcmp(command, SPECIAL_NAME) == 0) return SpecialProbeAnswer(pEntity);
