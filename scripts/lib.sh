@@ -48,16 +48,32 @@ build_target() {
 }
 
 # The tools the builds and tests need; .ci/run installs them on a fresh Debian 12.
-check_prerequisites() {
-  local missing=() tool
+# missing_prerequisites [TOOL...]: prints what is missing, one item a line.
+missing_prerequisites() {
+  local tool
   for tool in cmake g++ i686-w64-mingw32-g++ i686-w64-mingw32-objdump readelf python3 "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    command -v "$tool" >/dev/null 2>&1 || echo "$tool"
   done
-  if [ ${#missing[@]} -eq 0 ] && ! echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
-    missing+=("g++-multilib (g++ -m32 cannot link)")
+  if command -v g++ >/dev/null 2>&1 && ! echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+    echo "g++-multilib"
   fi
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "missing: ${missing[*]}" >&2
+  if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+    echo "googletest"
+  fi
+}
+
+# check_prerequisites [TOOL...]: on a fresh machine, installs the packages
+# first (as root or with password-less sudo), so the README's commands work as they stand.
+check_prerequisites() {
+  local missing
+  missing=$(missing_prerequisites "$@")
+  if [ -n "$missing" ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }; then
+    echo "== installing missing tools: $(echo $missing)"
+    bash "$CORVID_ROOT/.ci/run" --install-only || return 1
+    missing=$(missing_prerequisites "$@")
+  fi
+  if [ -n "$missing" ]; then
+    echo "missing: $(echo $missing)" >&2
     echo "install them with: sudo bash .ci/run --install-only" >&2
     return 1
   fi
