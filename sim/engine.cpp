@@ -35,6 +35,7 @@ const char *StringOf(string_t s) { return stringArena + s; }
 
 void Record(Event event) {
     event.time = engineState.globals.time;
+    event.frame = engineState.frameNumber;
     engineState.events.push_back(std::move(event));
 }
 
@@ -74,6 +75,8 @@ void ResetEngine(int maxClients) {
     e.gameWriting = false;
     e.traceLine = nullptr;
     e.pointContents = nullptr;
+    e.traceTexture = nullptr;
+    e.frameNumber = 0;
     stringArenaUsed = 1;
     stringArena[0] = '\0';
 
@@ -327,6 +330,14 @@ static int PointContents(const float *v) {
     return CONTENTS_EMPTY;
 }
 
+// World texture under a line; null when nothing is hit or no world is installed.
+static const char *TraceTexture(edict_t *, const float *v1, const float *v2) {
+    static std::string texture;
+    if (!engineState.traceTexture) return nullptr;
+    texture = engineState.traceTexture(v1, v2);
+    return texture.empty() ? nullptr : texture.c_str();
+}
+
 static void ServerCommand(const char *str) {
     RecordText(EventKind::ServerCommand, 0, str);
     engineState.pendingServerCommands.push_back(str);
@@ -514,10 +525,13 @@ static char *InfoKeyValue(char *infobuffer, const char *key) {
     return value;
 }
 
+// A map is valid when listed, or when the game directory holds its maps/<name>.bsp.
 static int IsMapValid(const char *filename) {
     for (const std::string &map : engineState.validMaps)
         if (map == filename) return 1;
-    return 0;
+    if (engineState.gameDir.empty() || !filename || !*filename) return 0;
+    std::ifstream bsp(engineState.gameDir + "/maps/" + filename + ".bsp");
+    return bsp ? 1 : 0;
 }
 
 static int GetPlayerUserId(edict_t *e) {
@@ -605,6 +619,7 @@ static enginefuncs_t BuildTable() {
     table.pfnRemoveEntity = RemoveEntity;
     table.pfnSetOrigin = SetOrigin;
     table.pfnTraceLine = TraceLine;
+    table.pfnTraceTexture = TraceTexture;
     table.pfnServerCommand = ServerCommand;
     table.pfnServerExecute = ServerExecute;
     table.pfnClientCommand = ClientCommand;
