@@ -432,6 +432,12 @@ static void VerbSay(ScenarioCall &call) {
     PlayerTypes(call.Player(0), call.step.words[0] + " \"" + call.Rest(1) + "\"");
 }
 
+// The game library stuffs text into a client's console (it uses the same engine call as the plugin).
+static void VerbStuff(ScenarioCall &call) {
+    EngineTable().pfnClientCommand(EdictOf(call.Player(0)), "%s", call.Joined(1).c_str());
+    E().events.back().msgName = "game";
+}
+
 static void VerbAlias(ScenarioCall &call) {
     int index = call.Player(0);
     SV().clients[index].console.aliases[call.Word(1)] = call.Joined(2);
@@ -653,12 +659,14 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
     return seen;
 }
 
-// Anything the plugin or the game sent that a player or the operator would notice.
+// Anything the plugin sent that a player or the operator would notice (what
+// the stand-in game sends is marked and left out).
 static std::vector<std::string> Noticeable(int player, size_t from, size_t to) {
     std::vector<std::string> seen;
     const std::vector<Event> &events = E().events;
     for (size_t i = from; i < to && i < events.size(); i++) {
         const Event &e = events[i];
+        if (e.msgName == "game" || (e.kind == EventKind::Message && !e.fromPlugin)) continue;
         bool forPlayer = player <= 0 || e.player == player ||
                          (e.kind == EventKind::Message && (e.msgDest == MSG_ALL || e.msgDest == MSG_BROADCAST));
         switch (e.kind) {
@@ -796,6 +804,7 @@ static const ScenarioVerb VERBS[] = {
     {"cmd", 2, -1, "cmd PLAYER CONSOLE TEXT", VerbCmd, true, true},
     {"say", 2, -1, "say PLAYER TEXT", VerbSay, true, true},
     {"say_team", 2, -1, "say_team PLAYER TEXT", VerbSay, true, true},
+    {"stuff", 2, -1, "stuff PLAYER TEXT (the game puts TEXT into the player's console)", VerbStuff, true, true},
     {"alias", 2, -1, "alias PLAYER NAME TEXT (in the player's own config)", VerbAlias, true, true},
     {"clientvar", 2, -1, "clientvar PLAYER NAME VALUE (in the player's own config)", VerbClientVar, true, true},
     {"frame", 0, 1, "frame [COUNT]", VerbFrame, false, true},

@@ -65,6 +65,7 @@ static void GameLog(const std::string &line) {
     event.kind = EventKind::ServerLog;
     event.text = line;
     event.value = at_logged;
+    event.msgName = "game";  // written by the game library, not the plugin
     Record(std::move(event));
 }
 
@@ -122,6 +123,7 @@ void GameSay(int index, bool teamOnly, const std::string &rawArgs) {
         GameMessageEnd();
     }
     Note(EventKind::ServerPrint, 0, line);
+    E().events.back().msgName = "game";
     GameLog(LogName(index) + (teamOnly ? " say_team \"" : " say \"") + text + "\"\n");
 }
 

@@ -274,7 +274,7 @@ static bool EventLine(Transcript &t, const Event &e, Line *line) {
         case EventKind::Message: return MessageLine(t, e, line);
         case EventKind::StuffText:
             line->kind = "stuffed";
-            line->text = "console gets " + Quote(e.text);
+            line->text = "console gets " + Quote(e.text) + (e.msgName == "game" ? " (game)" : "");
             line->fields.push_back({"raw", JsonString(e.text)});
             return true;
         case EventKind::ClientAction: {
@@ -388,6 +388,18 @@ static bool EventLine(Transcript &t, const Event &e, Line *line) {
     return false;
 }
 
+static void FlushHeld(Transcript &t) {
+    if (!t.held) return;
+    t.held = false;
+    if (t.heldFrame != t.lastFrame || t.heldTime != t.lastTime) {
+        fprintf(t.out, "[t=%8.3f  frame %d]\n", t.heldTime, t.heldFrame);
+        t.lastFrame = t.heldFrame;
+        t.lastTime = t.heldTime;
+    }
+    fprintf(t.out, "  %-10s %s\n", t.heldWho.c_str(), t.heldText.c_str());
+    for (const std::string &extra : t.heldBlock) fprintf(t.out, "  %-10s   %s\n", "", extra.c_str());
+}
+
 static void WriteLine(Transcript &t, const Event &e, const Line &line) {
     if (t.json) {
         std::string json = "{\"frame\":" + std::to_string(e.frame) + ",\"time\":" + Fixed(static_cast<float>(e.time), 3) +
@@ -397,17 +409,24 @@ static void WriteLine(Transcript &t, const Event &e, const Line &line) {
         fprintf(t.out, "%s}\n", json.c_str());
         return;
     }
+    // The same text to several players in a row (a chat line, a menu) is one line naming them all.
+    if (t.held && line.player > 0 && t.heldFrame == e.frame && t.heldTime == e.time && t.heldKind == line.kind &&
+        t.heldText == line.text && t.heldBlock == line.block) {
+        t.heldWho += "," + line.who;
+        return;
+    }
+    FlushHeld(t);
     if (line.kind == "scenario") {
         fprintf(t.out, "%s\n", line.text.c_str());
         return;
     }
-    if (e.frame != t.lastFrame || e.time != t.lastTime) {
-        fprintf(t.out, "[t=%8.3f  frame %d]\n", e.time, e.frame);
-        t.lastFrame = e.frame;
-        t.lastTime = e.time;
-    }
-    fprintf(t.out, "  %-10s %s\n", line.who.c_str(), line.text.c_str());
-    for (const std::string &extra : line.block) fprintf(t.out, "  %-10s   %s\n", "", extra.c_str());
+    t.held = true;
+    t.heldFrame = e.frame;
+    t.heldTime = e.time;
+    t.heldWho = line.who;
+    t.heldKind = line.player > 0 ? line.kind : "";  // lines about no player are never merged
+    t.heldText = line.text;
+    t.heldBlock = line.block;
 }
 
 void PrintNewEvents(Transcript &t) {
@@ -417,6 +436,7 @@ void PrintNewEvents(Transcript &t) {
         Line line;
         if (EventLine(t, e, &line)) WriteLine(t, e, line);
     }
+    FlushHeld(t);
     fflush(t.out);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sim/engine.h"
 
@@ -42,6 +43,12 @@ struct Transcript {
     std::map<int, std::string> menus;  // ShowMenu pieces still to come, per player
     std::map<int, int> menuKeys;
     std::map<int, int> menuTime;
+    // A line held back so that the same text to several players prints once.
+    bool held = false;
+    int heldFrame = 0;
+    double heldTime = 0;
+    std::string heldWho, heldKind, heldText;
+    std::vector<std::string> heldBlock;
 };
 
 // Prints every event recorded since the last call.
