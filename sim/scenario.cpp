@@ -262,6 +262,51 @@ static void VerbFile(ScenarioCall &call) {
     out << content;
 }
 
+// A FoXBot area file for a map, from lines "x1 y1 x2 y2 z BLUE_NAME RED_NAME
+// [YELLOW_NAME GREEN_NAME]" (one rectangle each), written into the game
+// directory; corvid_foxbotareas is pointed at it, as an operator would.
+static void VerbAreaFile(ScenarioCall &call) {
+    if (!call.step.hasBody) call.Fail("usage: areafile MAP <<END, one area a line, END");
+    std::string records;
+    int count = 0;
+    std::istringstream lines(call.step.body);
+    std::string text;
+    while (std::getline(lines, text)) {
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        ScenarioStep area;
+        area.file = call.step.file;
+        area.line = call.step.line;
+        area.raw = text;
+        LexWords(area);
+        if (area.words.size() < 7 || area.words.size() > 9)
+            call.Fail("an area is x1 y1 x2 y2 z BLUE_NAME RED_NAME [YELLOW_NAME GREEN_NAME], not \"" + text + "\"");
+        float v[5];
+        for (int i = 0; i < 5; i++) v[i] = strtof(area.words[i].c_str(), nullptr);
+        const float corners[4][3] = {{v[0], v[1], v[4]}, {v[2], v[1], v[4]}, {v[2], v[3], v[4]}, {v[0], v[3], v[4]}};
+        char record[308] = {};
+        memcpy(record, corners, sizeof(corners));
+        for (size_t team = 0; team < 4 && team + 5 < area.words.size(); team++)
+            snprintf(record + 48 + 64 * team, 64, "%s", area.words[team + 5].c_str());
+        const int32_t flags = 0xF;  // all four bits an area needs to take part in lookups
+        memcpy(record + 304, &flags, 4);
+        records.append(record, sizeof(record));
+        count++;
+    }
+    char header[48] = "FoXBot";
+    const int32_t version = 1;
+    memcpy(header + 8, &version, 4);
+    memcpy(header + 12, &count, 4);
+    snprintf(header + 16, 32, "%s", call.Word(0).c_str());
+    std::filesystem::path directory = std::filesystem::path(GameDirFor(call.run)) / "foxbot" / "tfc" / "areas";
+    std::error_code ignored;
+    std::filesystem::create_directories(directory, ignored);
+    std::ofstream out(directory / (call.Word(0) + ".far"), std::ios::binary | std::ios::trunc);
+    if (!out) call.Fail("cannot write the area file");
+    out.write(header, sizeof(header));
+    out << records;
+    SetCvar("corvid_foxbotareas", (directory.string() + "/").c_str());
+}
+
 static void VerbMaps(ScenarioCall &call) {
     for (size_t i = 0; i < call.Count(); i++) E().validMaps.push_back(call.Word(i));
 }
@@ -461,13 +506,22 @@ static void VerbFrame(ScenarioCall &call) {
 
 static void VerbWait(ScenarioCall &call) {
     float seconds = call.Float(0);
+    bool quiet = call.Count() > 1;
+    if (quiet && call.Word(1) != "quiet") call.Fail("usage: wait SECONDS [quiet]");
     if (!(seconds > 0.0f && seconds <= 36000.0f)) call.Fail("wait is more than 0 and at most 36000 seconds");
     int count = static_cast<int>(std::lround(seconds * SV().frameRate));
     if (count < 1) count = 1;
+    Transcript &transcript = call.run.transcript;
+    transcript.hideHud = quiet;
+    transcript.hiddenHud = 0;
     for (int i = 0; i < count; i++) {
         ServerFrame();
-        PrintNewEvents(call.run.transcript);
+        PrintNewEvents(transcript);
     }
+    transcript.hideHud = false;
+    if (transcript.hiddenHud)
+        call.run.Narrate("  (" + std::to_string(transcript.hiddenHud) + " HUD text updates in these " +
+                         call.Word(0) + " s not shown)");
 }
 
 // ---- verbs: game events
@@ -790,6 +844,7 @@ static const ScenarioVerb VERBS[] = {
     {"framerate", 1, 1, "framerate FRAMES_PER_SECOND", VerbFrameRate, false, false},
     {"gamedir", 1, 1, "gamedir PATH (relative to the scenario file)", VerbGameDir, false, false},
     {"file", 1, -1, "file NAME TEXT, or file NAME <<END ... END", VerbFile, false, false},
+    {"areafile", 1, 1, "areafile MAP <<END (lines: x1 y1 x2 y2 z BLUE_NAME RED_NAME [YELLOW GREEN]) END", VerbAreaFile, false, true},
     {"maps", 1, -1, "maps NAME... (maps the server has)", VerbMaps, false, false},
     {"world", 7, 10, "world solid|water|slime|lava|ladder|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld, false, false},
     {"worldfile", 1, 1, "worldfile PATH", VerbWorldFile, false, false},
@@ -808,7 +863,7 @@ static const ScenarioVerb VERBS[] = {
     {"alias", 2, -1, "alias PLAYER NAME TEXT (in the player's own config)", VerbAlias, true, true},
     {"clientvar", 2, -1, "clientvar PLAYER NAME VALUE (in the player's own config)", VerbClientVar, true, true},
     {"frame", 0, 1, "frame [COUNT]", VerbFrame, false, true},
-    {"wait", 1, 1, "wait SECONDS", VerbWait, false, true},
+    {"wait", 1, 2, "wait SECONDS [quiet] (quiet: HUD texts are counted, not shown)", VerbWait, false, true},
     {"kill", 3, 3, "kill KILLER|world VICTIM WEAPON", VerbKill, true, true},
     {"suicide", 1, 2, "suicide PLAYER [WEAPON]", VerbSuicide, true, true},
     {"sentrykill", 2, 2, "sentrykill KILLER OWNER", VerbSentryKill, true, true},

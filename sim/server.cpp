@@ -228,6 +228,7 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
         if (!Connected(i)) continue;
         ClientState &client = e.clients[i];
         SetUpPlayerEdict(i, client.name, client.fake, client.proxy);
+        Note(EventKind::ServerNote, i, "comes into the new level");
         ClientConnect(EdictOf(i), client.name.c_str(), "127.0.0.1:27005");
         ClientPutInServer(EdictOf(i));
     }
@@ -279,6 +280,12 @@ void ServerReceive(int index, const std::string &line) {
     PlayerCommand(index, line);
 }
 
+static std::string Trimmed(const std::string &text) {
+    size_t first = text.find_first_not_of(" \t;");
+    size_t last = text.find_last_not_of(" \t;\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 void PlayerTypes(int index, const std::string &text) {
     if (!HasConsole(index)) {
         // Bots have no console: what they "type" reaches the game directly.
@@ -287,9 +294,12 @@ void PlayerTypes(int index, const std::string &text) {
     }
     ClientConsole &console = loopState.clients[index].console;
     console.Execute(text);
-    for (const ConsoleAction &action : console.TakeActions())
+    for (const ConsoleAction &action : console.TakeActions()) {
         Note(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
              action.kind);
+        // A typed command that goes to the server just as typed: the transcript needs no second line.
+        if (action.kind == ConsoleAction::Forward && action.text == Trimmed(text)) E().events.back().msgName = "typed";
+    }
     for (const std::string &line : console.TakeOutgoing()) ServerReceive(index, line);
 }
 

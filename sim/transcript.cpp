@@ -278,6 +278,7 @@ static bool EventLine(Transcript &t, const Event &e, Line *line) {
             line->fields.push_back({"raw", JsonString(e.text)});
             return true;
         case EventKind::ClientAction: {
+            if (e.msgName == "typed" && !t.verbose && !t.json) return false;
             line->kind = "console";
             std::string subject = e.text, value;
             size_t tab = e.text.find('\t');
@@ -416,7 +417,17 @@ static void WriteLine(Transcript &t, const Event &e, const Line &line) {
         return;
     }
     FlushHeld(t);
+    if (line.kind == "hud" && t.hideHud) {
+        t.hiddenHud++;
+        return;
+    }
     if (line.kind == "scenario") {
+        // The scenario's line comes under the header of the moment it acts in.
+        if (e.frame != t.lastFrame || e.time != t.lastTime) {
+            fprintf(t.out, "[t=%8.3f  frame %d]\n", e.time, e.frame);
+            t.lastFrame = e.frame;
+            t.lastTime = e.time;
+        }
         fprintf(t.out, "%s\n", line.text.c_str());
         return;
     }

@@ -37,6 +37,8 @@ struct Transcript {
     FILE *out = stdout;
     bool json = false;
     bool verbose = false;          // also hook results and what the game library saw
+    bool hideHud = false;          // HUD texts counted, not printed (a long quiet wait)
+    int hiddenHud = 0;
     size_t printed = 0;            // events up to here are printed
     int lastFrame = -1;
     double lastTime = -1;
