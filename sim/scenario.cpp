@@ -488,6 +488,16 @@ static void VerbAlias(ScenarioCall &call) {
     SV().clients[index].console.aliases[call.Word(1)] = call.Joined(2);
 }
 
+// The player's own config files, run by his client before it joined: aliases,
+// variables and binds stay; what would go to a server is dropped (not connected yet).
+static void VerbConfig(ScenarioCall &call) {
+    if (!call.step.hasBody) call.Fail("usage: config PLAYER <<END, console lines, END");
+    ClientConsole &console = SV().clients[call.Player(0)].console;
+    console.Execute(call.step.body);
+    console.TakeOutgoing();
+    console.TakeActions();
+}
+
 static void VerbClientVar(ScenarioCall &call) {
     int index = call.Player(0);
     SV().clients[index].console.cvars[call.Word(1)] = call.Joined(2);
@@ -618,7 +628,8 @@ static const char *const EXPECT_USAGE =
     "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL TEXT | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | connected P | nothing [P]; a TEXT may be preceded by \"contains\"";
+    "clientvar P NAME VALUE | alias P NAME TEXT | connected P | nothing [P] (the plugin sent nothing); a TEXT may "
+    "be preceded by \"contains\"";
 
 // Word layout after "expect": [not] kind [player] texts... with "contains" allowed before the last text.
 struct ExpectShape {
@@ -861,6 +872,7 @@ static const ScenarioVerb VERBS[] = {
     {"say_team", 2, -1, "say_team PLAYER TEXT", VerbSay, true, true},
     {"stuff", 2, -1, "stuff PLAYER TEXT (the game puts TEXT into the player's console)", VerbStuff, true, true},
     {"alias", 2, -1, "alias PLAYER NAME TEXT (in the player's own config)", VerbAlias, true, true},
+    {"config", 1, 1, "config PLAYER <<END (his own config: aliases, variables) END", VerbConfig, true, true},
     {"clientvar", 2, -1, "clientvar PLAYER NAME VALUE (in the player's own config)", VerbClientVar, true, true},
     {"frame", 0, 1, "frame [COUNT]", VerbFrame, false, true},
     {"wait", 1, 2, "wait SECONDS [quiet] (quiet: HUD texts are counted, not shown)", VerbWait, false, true},
@@ -922,7 +934,15 @@ int RunScenarioFile(const std::string &path, const ScenarioOptions &options) {
                 run.windowStart = run.windowEnd;
             }
             run.lastWasExpect = isExpect;
-            if (verb->echo) run.Narrate("> " + step.raw);
+            if (verb->echo) {
+                std::string text = "> " + step.raw;
+                if (step.hasBody) {
+                    std::istringstream body(step.body);
+                    std::string bodyLine;
+                    while (std::getline(body, bodyLine)) text += "\n>     " + bodyLine;
+                }
+                run.Narrate(text);
+            }
             ScenarioCall call{run, step};
             verb->handler(call);
             PrintNewEvents(run.transcript);
