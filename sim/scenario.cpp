@@ -628,7 +628,7 @@ static const char *const EXPECT_USAGE =
     "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL TEXT | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | connected P | nothing [P] (the plugin sent nothing); a TEXT may "
+    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | nothing [P] (the plugin sent nothing); a TEXT may "
     "be preceded by \"contains\"";
 
 // Word layout after "expect": [not] kind [player] texts... with "contains" allowed before the last text.
@@ -662,7 +662,7 @@ static ExpectShape ShapeOf(const ScenarioStep &step) {
     bool ok = shape.args.size() == want;
     if (std::string(shape.kind->name) == "nothing") ok = shape.args.size() <= 1;
     if (!ok) throw ScenarioError(Where(step) + ": wrong words for \"expect " + shape.kind->name + "\"; usage: " + EXPECT_USAGE);
-    if (shape.negated && !shape.kind->window)
+    if (shape.negated && !shape.kind->window && std::string(shape.kind->name) != "connected")
         throw ScenarioError(Where(step) + ": \"expect not\" is for things sent, not for \"" + shape.kind->name + "\"");
     return shape;
 }
@@ -780,7 +780,9 @@ static void VerbExpect(ScenarioCall &call) {
     if (shape.kind->player || (kind == "nothing" && !shape.args.empty())) {
         // "connected" checks a player who may have gone: look him up without failing.
         if (kind == "connected") {
-            if (!FindClientByLabel(shape.args[0])) run.Fail(call.step, "\"" + shape.args[0] + "\" is not connected");
+            bool connected = FindClientByLabel(shape.args[0]) != 0;
+            if (connected == shape.negated)
+                run.Fail(call.step, "\"" + shape.args[0] + "\" is " + (connected ? "still connected" : "not connected"));
             return;
         }
         player = call.Player(argBase);

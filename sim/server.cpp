@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/host.h"
+#include "sim/world.h"
 
 namespace sim {
 
@@ -160,6 +161,7 @@ bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *erro
     loopState.frameRate = frameRate;
     loopState.mapEntities = entities;
     SetGameCommandHandler(GameCommand);
+    InstallWorld();  // the engine reset dropped the trace functions; the boxes stay
     if (!LoadPlugin(pluginPath, error)) return false;
     InitGame();
     RegisterEngineCvar("mapcyclefile", "mapcycle.txt");

@@ -126,8 +126,18 @@ static bool SegmentBox(const float *start, const float *end, const float *mins, 
     return true;
 }
 
+// The engine stops a line this far short of the surface it hits, so the end
+// point lies in the open, not in the wall.
+static const float DIST_EPSILON = 0.03125f;
+
 static void Hit(const float *start, const float *end, float fraction, edict_t *hit, int axis, int sign,
                 TraceResult *trace) {
+    float length = sqrtf((end[0] - start[0]) * (end[0] - start[0]) + (end[1] - start[1]) * (end[1] - start[1]) +
+                         (end[2] - start[2]) * (end[2] - start[2]));
+    if (length > 0.0f && fraction > 0.0f) {
+        fraction -= DIST_EPSILON / length;
+        if (fraction < 0.0f) fraction = 0.0f;
+    }
     trace->flFraction = fraction;
     trace->pHit = hit;
     for (int a = 0; a < 3; a++) {

@@ -67,7 +67,8 @@ TEST_F(WorldTest, LineStopsAtSolidBoxAndPassesWater) {
     const float start[3] = {0, 0, 0}, end[3] = {200, 0, 0};
     TraceResult trace;
     sim::E().traceLine(start, end, 0, nullptr, &trace);
-    EXPECT_FLOAT_EQ(trace.flFraction, 0.5f);
+    EXPECT_NEAR(trace.flFraction, 0.5f, 0.001f);
+    EXPECT_LT(trace.flFraction, 0.5f);  // stopped just short of the wall
     EXPECT_EQ(trace.pHit, sim::EdictOf(0));
     EXPECT_FLOAT_EQ(trace.vecPlaneNormal[0], -1.0f);
     EXPECT_EQ(sim::WorldTraceTexture(start, end), "C1A0_WX");
@@ -96,7 +97,7 @@ TEST_F(WorldTest, PlayersAreHitUnlessMonstersAreIgnored) {
     TraceResult trace;
     e.traceLine(start, end, 0x100, sim::EdictOf(1), &trace);
     EXPECT_EQ(trace.pHit, player);
-    EXPECT_FLOAT_EQ(trace.flFraction, 34.0f / 200.0f);
+    EXPECT_NEAR(trace.flFraction, 34.0f / 200.0f, 0.001f);
     e.traceLine(start, end, 1, nullptr, &trace);
     EXPECT_EQ(trace.pHit, sim::EdictOf(0));
     e.traceLine(start, end, 0, player, &trace);  // the skipped entity is never hit
