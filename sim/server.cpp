@@ -104,25 +104,37 @@ static void GameCommand(edict_t *pEntity) {
     GameTextMsg(index, HUD_PRINTCONSOLE, {text});
 }
 
-// The game's chat: the line to every player (team mates only for team chat),
-// the sender included, echoed on the server console and logged.
+// The game's chat, as the game library's say handler does it: a quoted line
+// loses its first and last character, the line is cut to fit 128 bytes, goes
+// to every other player (team mates only for team chat), then to the sender,
+// is echoed on the server console and logged.
 void GameSay(int index, bool teamOnly, const std::string &rawArgs) {
     if (!Connected(index)) return;
     std::string text = rawArgs;
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-    if (text.empty()) return;
+    if (!text.empty() && text.front() == '"') {
+        text.erase(0, 1);
+        if (!text.empty()) text.pop_back();
+    }
+    if (text.find_first_not_of(' ') == std::string::npos) return;
     edict_t *sender = EdictOf(index);
     std::string line = std::string(1, '\x02') + (teamOnly ? "(TEAM) " : "") + StringOf(sender->v.netname) + ": ";
-    line += text.substr(0, 190 - line.size()) + "\n";
+    const size_t LINE_BYTES = 128;
+    if (line.size() + 2 > LINE_BYTES) return;
+    text = text.substr(0, LINE_BYTES - 2 - line.size());
+    line += text + "\n";
     int sayText = UserMsg("SayText");
-    for (int i = 1; i <= E().globals.maxClients; i++) {
-        if (!Connected(i)) continue;
-        if (teamOnly && EdictOf(i)->v.team != sender->v.team) continue;
-        GameMessageBegin(MSG_ONE, sayText, nullptr, EdictOf(i));
+    auto send = [&](int to) {
+        GameMessageBegin(MSG_ONE, sayText, nullptr, EdictOf(to));
         GameWriteByte(index);
         GameWriteString(line.c_str());
         GameMessageEnd();
+    };
+    for (int i = 1; i <= E().globals.maxClients; i++) {
+        if (!Connected(i) || i == index) continue;
+        if (teamOnly && EdictOf(i)->v.team != sender->v.team) continue;
+        send(i);
     }
+    send(index);
     Note(EventKind::ServerPrint, 0, line);
     E().events.back().msgName = "game";
     GameLog(LogName(index) + (teamOnly ? " say_team \"" : " say \"") + text + "\"\n");
