@@ -235,18 +235,29 @@ static std::string Format(const char *fmt, va_list args) {
     return buffer;
 }
 
+// With a game directory the server can tell whether a precached or checked
+// file is there; a missing one is marked (msgName "missing") for the transcript.
+static void MarkIfMissing(const char *filename) {
+    if (engineState.gameDir.empty() || !filename) return;
+    std::ifstream file(engineState.gameDir + "/" + filename, std::ios::binary);
+    if (!file) engineState.events.back().msgName = "missing";
+}
+
 static int PrecacheModel(const char *s) {
     RecordText(EventKind::Precache, 0, s, 0);
+    MarkIfMissing(s);
     return engineState.nextPrecacheIndex++;
 }
 
 static int PrecacheGeneric(const char *s) {
     RecordText(EventKind::Precache, 0, s, 1);
+    MarkIfMissing(s);
     return engineState.nextPrecacheIndex++;
 }
 
 static void ForceUnmodified(FORCE_TYPE type, float *, float *, const char *filename) {
     RecordText(EventKind::ForceUnmodified, 0, filename, type);
+    MarkIfMissing(filename);
 }
 
 static void AngleVectorsOf(const float *angles, float *forward, float *right, float *up) {

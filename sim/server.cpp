@@ -348,7 +348,7 @@ void ServerConsoleLine(const std::string &line) {
     if (word == "changelevel" || word == "map") {
         if (args.argv.size() < 2) return;
         const std::string &map = args.argv[1];
-        if (!EngineTable().pfnIsMapValid(const_cast<char *>(map.c_str()))) {
+        if (!EngineTable().pfnIsMapValid(map.c_str())) {
             Note(EventKind::ServerNote, 0, word + ": map \"" + map + "\" not found on the server");
             return;
         }

@@ -344,13 +344,15 @@ static bool EventLine(Transcript &t, const Event &e, Line *line) {
         case EventKind::Precache:
             line->who = "server";
             line->kind = "precache";
-            line->text = std::string("precache ") + (e.value ? "generic" : "model") + " " + Quote(e.text);
+            line->text = std::string("precache ") + (e.value ? "generic" : "model") + " " + Quote(e.text) +
+                         (e.msgName == "missing" ? " (not in the game directory)" : "");
             line->fields.push_back({"raw", JsonString(e.text)});
             return true;
         case EventKind::ForceUnmodified:
             line->who = "server";
             line->kind = "consistency";
-            line->text = "clients must have an unmodified " + Quote(e.text);
+            line->text = "clients must have an unmodified " + Quote(e.text) +
+                         (e.msgName == "missing" ? " (not in the game directory)" : "");
             line->fields.push_back({"raw", JsonString(e.text)});
             return true;
         case EventKind::UnexpectedCall:

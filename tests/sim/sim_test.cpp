@@ -104,6 +104,30 @@ TEST_F(WorldTest, PlayersAreHitUnlessMonstersAreIgnored) {
     EXPECT_EQ(trace.pHit, sim::EdictOf(0));
 }
 
+TEST(GameDirectory, ServesFilesAndKnowsItsMaps) {
+    sim::ResetEngine(4);
+    std::string dir = ::testing::TempDir() + "gamedir";
+    std::system(("mkdir -p " + dir + "/maps " + dir + "/sound").c_str());
+    std::ofstream(dir + "/sound/materials.txt") << "M METAL1\n";
+    std::ofstream(dir + "/maps/rock2.bsp") << "x";
+    sim::E().gameDir = dir;
+    sim::E().validMaps = {"2fort"};
+    const enginefuncs_t &engine = sim::EngineTable();
+    int length = -1;
+    byte *data = engine.pfnLoadFileForMe("sound/materials.txt", &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(length, 9);
+    EXPECT_STREQ(reinterpret_cast<char *>(data), "M METAL1\n");
+    engine.pfnFreeFile(data);
+    EXPECT_EQ(engine.pfnLoadFileForMe("mapcycle.txt", &length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_TRUE(engine.pfnIsMapValid("2fort"));
+    EXPECT_TRUE(engine.pfnIsMapValid("rock2"));
+    EXPECT_FALSE(engine.pfnIsMapValid("well"));
+    sim::E().gameDir.clear();
+    sim::E().validMaps.clear();
+}
+
 sim::Event HudEvent(int effect, const std::string &text) {
     sim::Event event;
     event.kind = sim::EventKind::Message;
