@@ -57,7 +57,7 @@ static void LexWords(ScenarioStep &step) {
                     case '\\': word += '\\'; break;
                     case '"': word += '"'; break;
                     case 'x':
-                        if (pos + 1 < n + 1 && HexDigit(raw[pos]) >= 0 && pos + 1 < n && HexDigit(raw[pos + 1]) >= 0) {
+                        if (pos + 1 < n && HexDigit(raw[pos]) >= 0 && HexDigit(raw[pos + 1]) >= 0) {
                             word += static_cast<char>(HexDigit(raw[pos]) * 16 + HexDigit(raw[pos + 1]));
                             pos += 2;
                             break;
@@ -98,6 +98,7 @@ std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::
         const std::string &last = step.words.back();
         if (last.size() > 2 && last.compare(0, 2, "<<") == 0 && step.raw.compare(step.offsets.back(), 2, "<<") == 0) {
             std::string tag = last.substr(2);
+            if (step.words.size() < 2) throw ScenarioError(Where(step) + ": a text block needs an action before it");
             step.raw.erase(step.offsets.back());
             while (!step.raw.empty() && (step.raw.back() == ' ' || step.raw.back() == '\t')) step.raw.pop_back();
             step.words.pop_back();
