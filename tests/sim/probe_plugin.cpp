@@ -40,6 +40,57 @@ static void Menu(edict_t *ed, const char *piece, int more) {
     engine.pfnMessageEnd();
 }
 
+// The game-library hooks in the order they came, for "probe_hooks".
+static char hooksSeen[2048];
+
+static void Saw(const char *what, const char *detail = "") {
+    size_t used = strlen(hooksSeen);
+    snprintf(hooksSeen + used, sizeof(hooksSeen) - used, "%s%s%s|", what, *detail ? " " : "", detail);
+}
+
+static const char *Name(edict_t *ed) { return globals->pStringBase + ed->v.netname; }
+
+static int Spawn(edict_t *ed) {
+    Saw("Spawn", globals->pStringBase + ed->v.classname);
+    metaGlobals->mres = MRES_IGNORED;
+    return 0;
+}
+
+static void KeyValue(edict_t *, KeyValueData *data) {
+    char text[256];
+    snprintf(text, sizeof(text), "%s %s=%s", data->szClassName, data->szKeyName, data->szValue);
+    Saw("KeyValue", text);
+    metaGlobals->mres = MRES_IGNORED;
+}
+
+static void ServerActivate(edict_t *, int, int) {
+    Saw("ServerActivate", globals->pStringBase + globals->mapname);
+    metaGlobals->mres = MRES_IGNORED;
+}
+
+static void ServerDeactivate() {
+    Saw("ServerDeactivate");
+    metaGlobals->mres = MRES_IGNORED;
+}
+
+static int ClientConnect(edict_t *ed, const char *, const char *, char *) {
+    Saw("ClientConnect", Name(ed));
+    metaGlobals->mres = MRES_IGNORED;
+    return 0;
+}
+
+static void ClientPutInServer(edict_t *ed) {
+    Saw("ClientPutInServer", Name(ed));
+    metaGlobals->mres = MRES_IGNORED;
+}
+
+static void ClientUserInfoChanged(edict_t *ed, char *info) {
+    char text[300];
+    snprintf(text, sizeof(text), "%s %s", Name(ed), info);
+    Saw("ClientUserInfoChanged", text);
+    metaGlobals->mres = MRES_IGNORED;
+}
+
 static void ClientCommand(edict_t *ed) {
     const char *word = engine.pfnCmd_Argv(0);
     META_RES result = MRES_SUPERCEDE;
@@ -66,6 +117,9 @@ static void ClientCommand(edict_t *ed) {
         engine.pfnCVarSetString("mp_timelimit", "45");
         engine.pfnAlertMessage(at_logged, "probe log %s\n", (globals->pStringBase + ed->v.netname));
         utilities->pfnLogMessage(&probeInfo, "probe metamod line");
+    } else if (!strcmp(word, "probe_hooks")) {
+        engine.pfnClientPrintf(ed, print_console, hooksSeen);
+        hooksSeen[0] = '\0';
     } else if (!strcmp(word, "probe_trace")) {
         float start[3], end[3];
         engine.pfnMakeVectors(ed->v.v_angle);
@@ -95,6 +149,13 @@ extern "C" __attribute__((visibility("default"))) void GiveFnptrsToDll(enginefun
 }
 
 static int GetEntityAPI2(DLL_FUNCTIONS *table, int *) {
+    hooks.pfnSpawn = Spawn;
+    hooks.pfnKeyValue = KeyValue;
+    hooks.pfnServerActivate = ServerActivate;
+    hooks.pfnServerDeactivate = ServerDeactivate;
+    hooks.pfnClientConnect = ClientConnect;
+    hooks.pfnClientPutInServer = ClientPutInServer;
+    hooks.pfnClientUserInfoChanged = ClientUserInfoChanged;
     hooks.pfnClientCommand = ClientCommand;
     memcpy(table, &hooks, sizeof(hooks));
     return 1;
