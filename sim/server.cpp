@@ -164,6 +164,13 @@ static void SetUpPlayerEdict(int index, const std::string &name, bool fake, bool
     ed->v.maxspeed = 320;
 }
 
+// The game's rules keep mp_timeleft in whole seconds: the limit less the level's clock.
+static void UpdateTimeLeft() {
+    int left = static_cast<int>(CvarFloatOf("mp_timelimit") * 60.0f - E().globals.time);
+    if (left < 0) left = 0;
+    if (CvarText("mp_timeleft") != std::to_string(left)) SetCvar("mp_timeleft", std::to_string(left).c_str());
+}
+
 bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *error) {
     StartServer(maxClients);
     for (SimClient &client : loopState.clients) client = SimClient{};
@@ -205,9 +212,7 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
         snprintf(limit, sizeof(limit), "%g", timeLimitMinutes);
         SetCvar("mp_timelimit", limit);
     }
-    char left[32];
-    snprintf(left, sizeof(left), "%d", static_cast<int>(CvarFloatOf("mp_timelimit") * 60.0f));
-    SetCvar("mp_timeleft", left);
+    UpdateTimeLeft();
     Note(EventKind::ServerNote, 0, "level " + mapName + " starts, mp_timelimit " + CvarText("mp_timelimit"));
 
     // The entity lump: the world first, then every entity, key values before its spawn.
@@ -410,9 +415,7 @@ void ServerFrame() {
     // 3. Physics: StartFrame, then the game's rules update the time left
     //    (whole seconds, as the game keeps mp_timeleft).
     StartFrame();
-    int left = static_cast<int>(CvarFloatOf("mp_timelimit") * 60.0f - e.globals.time);
-    if (left < 0) left = 0;
-    if (static_cast<int>(CvarFloatOf("mp_timeleft")) != left) SetCvar("mp_timeleft", std::to_string(left).c_str());
+    UpdateTimeLeft();
 
     // 4. The frame's messages go out: stuffed text reaches the consoles, and what
     //    they forward comes back in the next frame's packets.
