@@ -348,6 +348,7 @@ static void VerbServer(ScenarioCall &call) { ServerConsoleLine(call.Rest(0)); }
 // ---- verbs: players
 
 static void VerbConnect(ScenarioCall &call) {
+    if (!SV().mapRunning) call.Fail("no level is running yet: start one with \"map NAME\" first");
     ConnectOptions options;
     options.name = call.Word(0);
     int slot = 0;
