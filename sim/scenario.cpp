@@ -505,6 +505,23 @@ static void VerbClientVar(ScenarioCall &call) {
     SV().clients[index].console.cvars[call.Word(1)] = call.Joined(2);
 }
 
+// Narrates a player's state: what the plugin and the game see of him, and his console.
+static void VerbShow(ScenarioCall &call) {
+    int index = call.Player(0);
+    const entvars_t &v = EdictOf(index)->v;
+    char text[512];
+    snprintf(text, sizeof(text),
+             "  %s: \"%s\" user id %d, team %d, class %d, health %g, armour %g, deadflag %d, flags 0x%x, "
+             "origin %g,%g,%g, velocity %g,%g,%g, angles %g,%g,%g",
+             ClientLabel(index).c_str(), StringOf(v.netname), E().clients[index].userId, v.team, v.playerclass,
+             v.health, v.armorvalue, v.deadflag, v.flags, v.origin[0], v.origin[1], v.origin[2], v.velocity[0],
+             v.velocity[1], v.velocity[2], v.v_angle[0], v.v_angle[1], v.v_angle[2]);
+    std::string line = text;
+    const ClientConsole &console = SV().clients[index].console;
+    for (const auto &[name, body] : console.aliases) line += "\n    alias " + name + " \"" + body + "\"";
+    call.run.Narrate(line);
+}
+
 // ---- verbs: time
 
 static void VerbFrame(ScenarioCall &call) {
@@ -610,7 +627,7 @@ struct ExpectKind {
 // Kinds, the words they take after the kind (a player when marked, then the
 // rest), and whether they read the recent events or the state now.
 static const ExpectKind EXPECT_KINDS[] = {
-    {"stuffed", true, 1, true},    {"hud", true, 2, true},       {"chat", true, 1, true},
+    {"stuffed", true, 1, true},    {"hud", true, 2, true},       {"hudstyle", true, 2, true},       {"chat", true, 1, true},
     {"print", true, 1, true},      {"menu", true, 1, true},      {"message", true, 2, true},
     {"forward", true, 1, true},    {"game", true, 1, true},      {"log", false, 1, true},
     {"metalog", false, 1, true},   {"developer", false, 1, true}, {"error", false, 1, true},
@@ -627,7 +644,7 @@ static const ExpectKind *FindExpectKind(const std::string &name) {
 }
 
 static const char *const EXPECT_USAGE =
-    "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL TEXT | chat P TEXT | print P TEXT | menu P TEXT | "
+    "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL TEXT | hudstyle P CHANNEL \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
     "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | nothing [P] (the plugin sent nothing); a TEXT may "
@@ -710,6 +727,11 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
             HudTextMessage hud;
             if (kind == "hud" && DecodeHudText(e, &hud) && (channel < 0 || hud.channel == channel))
                 seen.push_back(hud.text);
+            else if (kind == "hudstyle" && DecodeHudText(e, &hud) && (channel < 0 || hud.channel == channel)) {
+                char style[96];
+                snprintf(style, sizeof(style), "%.3f %.3f %d %d %d", hud.x, hud.y, hud.r1, hud.g1, hud.b1);
+                seen.push_back(style);
+            }
             else if (kind == "chat" && MessageNamed(e, "SayText"))
                 seen.push_back(FirstString(e));
             else if (kind == "message" && e.msgName == shape.args[1])
@@ -837,7 +859,7 @@ static void VerbExpect(ScenarioCall &call) {
         return;
     }
     int channel = -1;
-    if (kind == "hud" && shape.args[1] != "any") {
+    if ((kind == "hud" || kind == "hudstyle") && shape.args[1] != "any") {
         char *end = nullptr;
         channel = static_cast<int>(strtol(shape.args[1].c_str(), &end, 0));
         if (*end) call.Fail("HUD channel is a number or \"any\"");
@@ -878,6 +900,7 @@ static const ScenarioVerb VERBS[] = {
     {"alias", 2, -1, "alias PLAYER NAME TEXT (in the player's own config)", VerbAlias, true, true},
     {"config", 1, 1, "config PLAYER <<END (his own config: aliases, variables) END", VerbConfig, true, true},
     {"clientvar", 2, -1, "clientvar PLAYER NAME VALUE (in the player's own config)", VerbClientVar, true, true},
+    {"show", 1, 1, "show PLAYER (his entity fields and aliases, in the transcript)", VerbShow, false, true},
     {"frame", 0, 1, "frame [COUNT]", VerbFrame, false, true},
     {"wait", 1, 2, "wait SECONDS [quiet] (quiet: HUD texts are counted, not shown)", VerbWait, false, true},
     {"kill", 3, 3, "kill KILLER|world VICTIM WEAPON", VerbKill, true, true},
