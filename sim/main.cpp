@@ -16,7 +16,8 @@ static void Usage(FILE *to) {
             "  --plugin PATH  the plugin library to load (default: %s)\n"
             "  --json         one JSON object per line instead of the readable transcript\n"
             "  --verbose      also hook results and the commands the game library saw\n"
-            "  --strict       fail when the plugin calls an engine function the server does not serve\n"
+            "  --strict       fail when the plugin calls an engine function the server does not serve,\n"
+            "                 or when one of its hooks writes no meta result\n"
             "  --verbs        list the scenario actions\n"
             "exit status: 0 passed, 1 an expectation failed, 2 the scenario or the plugin could not be run\n",
             CORVID_DEFAULT_PLUGIN);

@@ -987,7 +987,14 @@ int RunScenarioFile(const std::string &path, const ScenarioOptions &options) {
         fprintf(options.err, "%s: %d of %d expectation(s) failed\n", path.c_str(), run.failures, run.expectations);
         return 1;
     }
-    if (options.strict && unexpected) return 1;
+    // Every hook of the plugin writes a meta result; one it forgot is a fault Metamod would log.
+    std::map<std::string, int> unset;
+    for (const Event &event : E().events)
+        if (event.kind == EventKind::HookResult && event.value == MRES_UNSET) unset[event.text]++;
+    for (const auto &[hook, count] : unset)
+        fprintf(options.err, "%s: the plugin's %s hook wrote no meta result (%d time(s))\n", path.c_str(), hook.c_str(),
+                count);
+    if (options.strict && (unexpected || !unset.empty())) return 1;
     if (run.expectations) fprintf(options.err, "%s: all %d expectation(s) met\n", path.c_str(), run.expectations);
     return 0;
 }
