@@ -520,9 +520,19 @@ void GameUserInfo(int index, const std::string &key, const std::string &value) {
     char *buffer = EngineTable().pfnGetInfoKeyBuffer(EdictOf(index));
     ClientUserInfoChanged(EdictOf(index), buffer);
     if (key == "name" && !value.empty() && client.name != value) {
-        GameLog(LogName(index) + " changed name to \"" + value + "\"\n");
-        client.name = value;
-        EdictOf(index)->v.netname = AllocString(value.c_str());
+        // The game takes "%" out of names, announces the change to everyone and logs it.
+        std::string name = value;
+        for (char &c : name)
+            if (c == '%') c = ' ';
+        SetInfoValue(client.infoBuffer, "name", name);
+        std::string text = "* " + client.name + " changed name to " + name + "\n";
+        GameMessageBegin(MSG_ALL, UserMsg("SayText"), nullptr, nullptr);
+        GameWriteByte(index);
+        GameWriteString(text.c_str());
+        GameMessageEnd();
+        GameLog(LogName(index) + " changed name to \"" + name + "\"\n");
+        client.name = name;
+        EdictOf(index)->v.netname = AllocString(name.c_str());
     }
 }
 
