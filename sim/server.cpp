@@ -176,9 +176,11 @@ bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *erro
     for (SimClient &client : loopState.clients) client = SimClient{};
     float frameRate = loopState.frameRate;
     std::vector<MapEntity> entities = loopState.mapEntities;
+    std::function<void(int)> playerMove = loopState.playerMove;
     loopState = ServerLoop{};
     loopState.frameRate = frameRate;
     loopState.mapEntities = entities;
+    loopState.playerMove = playerMove;
     SetGameCommandHandler(GameCommand);
     InstallWorld();  // the engine reset dropped the trace functions; the boxes stay
     if (!LoadPlugin(pluginPath, error)) return false;
@@ -409,6 +411,7 @@ void ServerFrame() {
         for (const std::string &line : inbox) ServerReceive(i, line);
         if (!Connected(i)) continue;
         PlayerPreThink(EdictOf(i));
+        if (loopState.playerMove) loopState.playerMove(i);  // PM_Move runs between the two thinks
         PlayerPostThink(EdictOf(i));
     }
 
@@ -460,12 +463,13 @@ void GameKill(int killer, int victim, const std::string &weapon) {
         ed->v.deadflag = DEAD_RESPAWNABLE;
         ed->v.solid = SOLID_NOT;
     }
-    if (Connected(killer) && Connected(victim)) {
-        if (killer == victim)
-            GameLog(LogName(victim) + " committed suicide with \"" + weapon + "\"\n");
-        else
-            GameLog(LogName(killer) + " killed " + LogName(victim) + " with \"" + weapon + "\"\n");
-    }
+    if (!Connected(victim)) return;
+    if (killer == victim)
+        GameLog(LogName(victim) + " committed suicide with \"" + weapon + "\"\n");
+    else if (Connected(killer))
+        GameLog(LogName(killer) + " killed " + LogName(victim) + " with \"" + weapon + "\"\n");
+    else
+        GameLog(LogName(victim) + " committed suicide with \"" + weapon + "\" (world)\n");
 }
 
 // A sentry gun destroyed: a death notice with no victim player, and its owner told.

@@ -2,6 +2,7 @@
 // with consoles, frames in the engine's order, server commands (kick,
 // changelevel), and the game events of the stand-in game library.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ struct ServerLoop {
     std::vector<MapEntity> mapEntities;  // spawned at every level start
     SimClient clients[MAX_SIM_CLIENTS + 1];
     size_t stuffDelivered = 0;         // events up to here have reached the consoles
+    // The player's movement command (PM_Move through the plugin), run between
+    // his PlayerPreThink and PlayerPostThink when the movement code installs it.
+    std::function<void(int index)> playerMove;
 };
 
 ServerLoop &SV();
