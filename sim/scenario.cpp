@@ -644,7 +644,7 @@ static const ExpectKind *FindExpectKind(const std::string &name) {
 }
 
 static const char *const EXPECT_USAGE =
-    "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL TEXT | hudstyle P CHANNEL \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
+    "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
     "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | nothing [P] (the plugin sent nothing); a TEXT may "

@@ -128,6 +128,17 @@ TEST(GameDirectory, ServesFilesAndKnowsItsMaps) {
     sim::E().validMaps.clear();
 }
 
+TEST(World, FileErrorsNameTheLine) {
+    sim::ClearWorld();
+    std::string path = ::testing::TempDir() + "bad.world";
+    std::ofstream(path) << "# walls\nsolid 0 0 0 10 10 10 texture A\nwater 0 0 0 10 10\n";
+    std::string error;
+    EXPECT_FALSE(sim::LoadWorldFile(path, &error));
+    EXPECT_EQ(error, path + ":3: a box needs six numbers: x1 y1 z1 x2 y2 z2");
+    EXPECT_EQ(sim::TheWorld().boxes.size(), 1u);
+    sim::ClearWorld();
+}
+
 sim::Event HudEvent(int effect, const std::string &text) {
     sim::Event event;
     event.kind = sim::EventKind::Message;
