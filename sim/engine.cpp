@@ -35,6 +35,7 @@ const char *StringOf(string_t s) { return stringArena + s; }
 
 void Record(Event event) {
     event.time = engineState.globals.time;
+    event.frame = engineState.frameNumber;
     engineState.events.push_back(std::move(event));
 }
 
@@ -74,6 +75,8 @@ void ResetEngine(int maxClients) {
     e.gameWriting = false;
     e.traceLine = nullptr;
     e.pointContents = nullptr;
+    e.traceTexture = nullptr;
+    e.frameNumber = 0;
     stringArenaUsed = 1;
     stringArena[0] = '\0';
 
@@ -241,18 +244,29 @@ static std::string Format(const char *fmt, va_list args) {
     return buffer;
 }
 
+// With a game directory the server can tell whether a precached or checked
+// file is there; a missing one is marked (msgName "missing") for the transcript.
+static void MarkIfMissing(const char *filename) {
+    if (engineState.gameDir.empty() || !filename) return;
+    std::ifstream file(engineState.gameDir + "/" + filename, std::ios::binary);
+    if (!file) engineState.events.back().msgName = "missing";
+}
+
 static int PrecacheModel(const char *s) {
     RecordText(EventKind::Precache, 0, s, 0);
+    MarkIfMissing(s);
     return engineState.nextPrecacheIndex++;
 }
 
 static int PrecacheGeneric(const char *s) {
     RecordText(EventKind::Precache, 0, s, 1);
+    MarkIfMissing(s);
     return engineState.nextPrecacheIndex++;
 }
 
 static void ForceUnmodified(FORCE_TYPE type, float *, float *, const char *filename) {
     RecordText(EventKind::ForceUnmodified, 0, filename, type);
+    MarkIfMissing(filename);
 }
 
 static void AngleVectorsOf(const float *angles, float *forward, float *right, float *up) {
@@ -334,6 +348,14 @@ static void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t
 static int PointContents(const float *v) {
     if (engineState.pointContents) return engineState.pointContents(v);
     return CONTENTS_EMPTY;
+}
+
+// World texture under a line; null when nothing is hit or no world is installed.
+static const char *TraceTexture(edict_t *, const float *v1, const float *v2) {
+    static std::string texture;
+    if (!engineState.traceTexture) return nullptr;
+    texture = engineState.traceTexture(v1, v2);
+    return texture.empty() ? nullptr : texture.c_str();
 }
 
 static void ServerCommand(const char *str) {
@@ -523,10 +545,13 @@ static char *InfoKeyValue(char *infobuffer, const char *key) {
     return value;
 }
 
+// A map is valid when listed, or when the game directory holds its maps/<name>.bsp.
 static int IsMapValid(const char *filename) {
     for (const std::string &map : engineState.validMaps)
         if (map == filename) return 1;
-    return 0;
+    if (engineState.gameDir.empty() || !filename || !*filename) return 0;
+    std::ifstream bsp(engineState.gameDir + "/maps/" + filename + ".bsp");
+    return bsp ? 1 : 0;
 }
 
 static int GetPlayerUserId(edict_t *e) {
@@ -614,6 +639,7 @@ static enginefuncs_t BuildTable() {
     table.pfnRemoveEntity = RemoveEntity;
     table.pfnSetOrigin = SetOrigin;
     table.pfnTraceLine = TraceLine;
+    table.pfnTraceTexture = TraceTexture;
     table.pfnServerCommand = ServerCommand;
     table.pfnServerExecute = ServerExecute;
     table.pfnClientCommand = ClientCommand;

@@ -34,6 +34,9 @@ enum class EventKind {
     UnexpectedCall,  // a slot the plugin is not supposed to call: value = slot
     HookResult,      // the meta result a plugin hook wrote: text = hook, value = result
     GameSaw,         // the stand-in game library ran a hook: text = hook and arguments
+    ClientAction,    // a client console did something: player, text, value = ConsoleAction::Kind
+    ServerNote,      // the server loop did something: map start, connect, kick, level change
+    Narration,       // a scenario line or note, for the transcript
 };
 
 // One value written into a message.
@@ -56,6 +59,7 @@ struct Event {
     std::vector<MessageItem> items;
     bool fromPlugin = false; // written by the plugin itself (not the game library)
     double time = 0;         // gpGlobals->time when it happened
+    int frame = 0;           // server frame number when it happened
 };
 
 struct ClientState {
@@ -117,6 +121,8 @@ struct Engine {
     // Optional world traces (the simulator installs them); defaults see players only.
     std::function<void(const float *, const float *, int, edict_t *, TraceResult *)> traceLine;
     std::function<int(const float *)> pointContents;
+    std::function<std::string(const float *, const float *)> traceTexture;
+    int frameNumber = 0;                 // counted by the server loop, stamped on events
 };
 
 Engine &E();

@@ -8,6 +8,8 @@ struct GameState {
     bool mapRunning = false;
     std::function<void()> mapLoadStep;
 };
+static void (*gameCommandHandler)(edict_t *) = nullptr;
+void SetGameCommandHandler(void (*handler)(edict_t *)) { gameCommandHandler = handler; }
 static GameState gameState;
 
 void ResetGame() { gameState = GameState{}; }
@@ -57,6 +59,7 @@ static void ClientCommandHook(edict_t *pEntity) {
         line += E().currentArgs.argv[i];
     }
     RecordGameSaw("ClientCommand " + line, IndexOf(pEntity));
+    if (gameCommandHandler) gameCommandHandler(pEntity);
 }
 
 static int InconsistentFileHook(const edict_t *player, const char *filename, char *) {

@@ -45,6 +45,10 @@ void RunServerCommands();
 // A user message from the game library by name, to one client (index > 0) or to all.
 void SendUserMessage(const std::string &name, int toIndex, const std::vector<MessageItem> &items);
 
+// The simulator's fuller game behaviour for client commands (chat, unknown
+// commands); unset in plain tests, where the game only notes what it saw.
+void SetGameCommandHandler(void (*handler)(edict_t *pEntity));
+
 MessageItem ByteItem(int value);
 MessageItem ShortItem(int value);
 MessageItem StringItem(const std::string &text);

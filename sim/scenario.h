@@ -1,0 +1,107 @@
+// Scenario files: one action per line, played against the simulated server
+// with the plugin loaded. Every verb is a row of the verb table in
+// scenario.cpp (name, argument counts, usage, handler); a handler gets the
+// parsed line through a ScenarioCall.
+#pragma once
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/transcript.h"
+
+namespace sim {
+
+// One scenario line after lexing: words with quotes and escapes resolved, and
+// where each word starts in the raw line (for "rest of the line" arguments).
+struct ScenarioStep {
+    std::string file;
+    int line = 0;
+    std::string raw;
+    std::vector<std::string> words;      // words[0] is the verb
+    std::vector<size_t> offsets;         // start of each word in raw
+    std::string body;                    // text of a "<<END" block
+    bool hasBody = false;
+};
+
+// A problem that stops the scenario: syntax, unknown player, bad value.
+struct ScenarioError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ScenarioRunner;
+
+// What a verb handler gets: its arguments (0 = first word after the verb).
+struct ScenarioCall {
+    ScenarioRunner &run;
+    const ScenarioStep &step;
+
+    size_t Count() const { return step.words.size() - 1; }
+    const std::string &Word(size_t i) const;
+    // A connected player by the name he was connected with; fails otherwise.
+    int Player(size_t i) const;
+    // A player, or 0 for "all".
+    int PlayerOrAll(size_t i) const;
+    int Int(size_t i) const;
+    float Float(size_t i) const;
+    // The raw text of the line from argument i on, as written (quotes kept).
+    std::string Rest(size_t i) const;
+    // The words from argument i on, joined with blanks (quotes resolved).
+    std::string Joined(size_t i) const;
+    [[noreturn]] void Fail(const std::string &why) const;
+};
+
+typedef void (*ScenarioHandler)(ScenarioCall &call);
+
+struct ScenarioVerb {
+    const char *name;
+    int minArgs;
+    int maxArgs;           // -1: any number
+    const char *usage;
+    ScenarioHandler handler;
+    bool echo;             // shown in the transcript as the scenario's own line
+    bool needsServer;      // boots the server (and loads the plugin) first
+};
+
+// The verb table (see scenario.cpp); ends with a row whose name is null.
+const ScenarioVerb *ScenarioVerbs();
+const ScenarioVerb *FindVerb(const std::string &name);
+
+struct ScenarioOptions {
+    std::string pluginPath;
+    bool json = false;
+    bool verbose = false;
+    bool strict = false;   // unexpected engine calls fail the run
+    FILE *out = stdout;
+    FILE *err = stderr;
+};
+
+struct ScenarioRunner {
+    ScenarioOptions options;
+    Transcript transcript;
+    std::string baseDir;          // directory of the scenario file
+    std::string tempGameDir;      // made when the scenario writes files without a game directory
+    bool booted = false;
+    int maxPlayers = 16;
+    size_t windowStart = 0;       // events an expectation batch looks at start here
+    size_t windowEnd = 0;
+    bool lastWasExpect = false;
+    int expectations = 0;
+    int failures = 0;
+
+    void Boot();
+    void Fail(const ScenarioStep &step, const std::string &what);
+    void Narrate(const std::string &text);
+    ~ScenarioRunner();
+};
+
+// Reads and lexes a scenario file; syntax errors name the file and line.
+std::vector<ScenarioStep> ParseScenarioFile(const std::string &path);
+std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::string &file);
+
+// Plays a whole scenario. Returns the process exit status: 0 passed, 1 an
+// expectation failed (or, strict, an unexpected engine call), 2 the scenario
+// itself is wrong (syntax, unknown player, plugin not loadable).
+int RunScenarioFile(const std::string &path, const ScenarioOptions &options);
+
+}  // namespace sim

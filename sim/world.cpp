@@ -1,0 +1,230 @@
+#include "sim/world.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "sim/engine.h"
+
+namespace sim {
+
+static World worldState;
+World &TheWorld() { return worldState; }
+void ClearWorld() { worldState = World{}; }
+
+// The engine's current contents: CONTENTS_CURRENT_0 (-9) to CONTENTS_CURRENT_DOWN (-14).
+static const int CONTENTS_CURRENT_FIRST = -9;
+static const int CONTENTS_CURRENT_LAST = -14;
+
+bool AddWorldLine(const std::string &line, std::string *error) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    WorldBox box;
+    if (kind == "solid") {
+        box.contents = CONTENTS_SOLID;
+    } else if (kind == "water") {
+        box.contents = CONTENTS_WATER;
+    } else if (kind == "slime") {
+        box.contents = CONTENTS_SLIME;
+    } else if (kind == "lava") {
+        box.contents = CONTENTS_LAVA;
+    } else if (kind == "ladder") {
+        box.contents = CONTENTS_LADDER;
+    } else if (kind == "current") {
+        int direction = -1;
+        if (!(in >> direction) || direction < 0 || direction > 5) {
+            *error = "current needs a direction 0..5 (0, 90, 180, 270 degrees, up, down)";
+            return false;
+        }
+        box.contents = CONTENTS_CURRENT_FIRST - direction;
+    } else {
+        *error = "unknown world volume \"" + kind + "\" (solid, water, slime, lava, current N, ladder)";
+        return false;
+    }
+    float corners[6];
+    for (float &corner : corners) {
+        if (!(in >> corner)) {
+            *error = "a box needs six numbers: x1 y1 z1 x2 y2 z2";
+            return false;
+        }
+    }
+    for (int a = 0; a < 3; a++) {
+        box.mins[a] = std::min(corners[a], corners[a + 3]);
+        box.maxs[a] = std::max(corners[a], corners[a + 3]);
+    }
+    std::string word;
+    while (in >> word) {
+        if (word == "texture" && (in >> box.texture)) continue;
+        *error = "unexpected \"" + word + "\" after the box (only: texture NAME)";
+        return false;
+    }
+    worldState.boxes.push_back(box);
+    return true;
+}
+
+bool LoadWorldFile(const std::string &path, std::string *error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read world file " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string why;
+        if (!AddWorldLine(line, &why)) {
+            *error = path + ":" + std::to_string(number) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool Inside(const float *p, const float *mins, const float *maxs) {
+    for (int a = 0; a < 3; a++)
+        if (p[a] < mins[a] || p[a] > maxs[a]) return false;
+    return true;
+}
+
+// Slab test of the segment against a box: entry fraction and the axis of the
+// entered face, or false when the segment misses.
+static bool SegmentBox(const float *start, const float *end, const float *mins, const float *maxs, float *fraction,
+                       int *axisOut, int *signOut) {
+    float tMin = 0.0f, tMax = 1.0f;
+    int axisHit = -1, signHit = 0;
+    for (int axis = 0; axis < 3; axis++) {
+        float delta = end[axis] - start[axis];
+        if (fabsf(delta) < 1e-6f) {
+            if (start[axis] < mins[axis] || start[axis] > maxs[axis]) return false;
+            continue;
+        }
+        float t1 = (mins[axis] - start[axis]) / delta;
+        float t2 = (maxs[axis] - start[axis]) / delta;
+        int sign = -1;  // entering through the min face: normal points to -axis
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            sign = 1;
+        }
+        if (t1 > tMin) {
+            tMin = t1;
+            axisHit = axis;
+            signHit = sign;
+        }
+        if (t2 < tMax) tMax = t2;
+        if (tMin > tMax) return false;
+    }
+    *fraction = tMin;
+    *axisOut = axisHit;
+    *signOut = signHit;
+    return true;
+}
+
+// The engine stops a line this far short of the surface it hits, so the end
+// point lies in the open, not in the wall.
+static const float DIST_EPSILON = 0.03125f;
+
+static void Hit(const float *start, const float *end, float fraction, edict_t *hit, int axis, int sign,
+                TraceResult *trace) {
+    float length = sqrtf((end[0] - start[0]) * (end[0] - start[0]) + (end[1] - start[1]) * (end[1] - start[1]) +
+                         (end[2] - start[2]) * (end[2] - start[2]));
+    if (length > 0.0f && fraction > 0.0f) {
+        fraction -= DIST_EPSILON / length;
+        if (fraction < 0.0f) fraction = 0.0f;
+    }
+    trace->flFraction = fraction;
+    trace->pHit = hit;
+    for (int a = 0; a < 3; a++) {
+        trace->vecEndPos[a] = start[a] + (end[a] - start[a]) * fraction;
+        trace->vecPlaneNormal[a] = a == axis ? static_cast<float>(sign) : 0.0f;
+    }
+    trace->flPlaneDist = axis >= 0 ? trace->vecEndPos[axis] * static_cast<float>(sign) : 0.0f;
+}
+
+// ignore_monsters 1 leaves out everything but brush entities; 0x100 (ignore glass) changes nothing here.
+static const int IGNORE_MONSTERS = 1;
+
+void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_t *skip, TraceResult *trace) {
+    Engine &e = E();
+    memset(trace, 0, sizeof(*trace));
+    trace->flFraction = 1.0f;
+    trace->fInOpen = 1;
+    for (int a = 0; a < 3; a++) trace->vecEndPos[a] = end[a];
+
+    for (const WorldBox &box : worldState.boxes) {
+        if (box.contents != CONTENTS_SOLID) continue;
+        if (Inside(start, box.mins, box.maxs)) {
+            trace->fStartSolid = 1;
+            trace->fInOpen = 0;
+            if (Inside(end, box.mins, box.maxs)) {
+                trace->fAllSolid = 1;
+                Hit(start, end, 0.0f, EdictOf(0), -1, 0, trace);
+                return;
+            }
+            continue;
+        }
+        float fraction;
+        int axis, sign;
+        if (SegmentBox(start, end, box.mins, box.maxs, &fraction, &axis, &sign) && fraction < trace->flFraction)
+            Hit(start, end, fraction, EdictOf(0), axis, sign, trace);
+    }
+    if ((noMonsters & 0xFF) != IGNORE_MONSTERS) {
+        for (int i = 1; i < e.numEdicts; i++) {
+            edict_t *ed = EdictOf(i);
+            if (ed == skip || ed->free) continue;
+            if (i <= e.globals.maxClients && !e.clients[i].connected) continue;
+            if (ed->v.solid != SOLID_BBOX && ed->v.solid != SOLID_SLIDEBOX) continue;
+            if (skip && ed->v.owner == skip) continue;  // a trace never hits what the skipped entity owns
+            float mins[3], maxs[3];
+            for (int a = 0; a < 3; a++) {
+                mins[a] = ed->v.origin[a] + ed->v.mins[a];
+                maxs[a] = ed->v.origin[a] + ed->v.maxs[a];
+            }
+            float fraction;
+            int axis, sign;
+            if (SegmentBox(start, end, mins, maxs, &fraction, &axis, &sign) && fraction < trace->flFraction)
+                Hit(start, end, fraction, ed, axis, sign, trace);
+        }
+    }
+    trace->fInWater = WorldPointContents(trace->vecEndPos) <= CONTENTS_WATER &&
+                      WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
+}
+
+int WorldPointContents(const float *point) {
+    int found = CONTENTS_EMPTY;
+    for (const WorldBox &box : worldState.boxes) {
+        if (box.contents == CONTENTS_LADDER || !Inside(point, box.mins, box.maxs)) continue;
+        if (box.contents == CONTENTS_SOLID) return CONTENTS_SOLID;
+        if (found == CONTENTS_EMPTY) found = box.contents;
+    }
+    return found;
+}
+
+std::string WorldTraceTexture(const float *start, const float *end) {
+    float best = 2.0f;
+    std::string texture;
+    for (const WorldBox &box : worldState.boxes) {
+        if (box.contents != CONTENTS_SOLID) continue;
+        float fraction;
+        int axis, sign;
+        if (SegmentBox(start, end, box.mins, box.maxs, &fraction, &axis, &sign) && fraction < best) {
+            best = fraction;
+            texture = box.texture;
+        }
+    }
+    return texture;
+}
+
+void InstallWorld() {
+    E().traceLine = WorldTraceLine;
+    E().pointContents = WorldPointContents;
+    E().traceTexture = WorldTraceTexture;
+}
+
+}  // namespace sim

@@ -1,0 +1,237 @@
+// The simulator is test equipment: its console, world, HUD decoding and
+// scenario reporting must be right for a passing scenario to mean anything.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "sim/console.h"
+#include "sim/engine.h"
+#include "sim/scenario.h"
+#include "sim/transcript.h"
+#include "sim/world.h"
+
+namespace {
+
+TEST(ClientConsole, SplitsOnSemicolonsAndLineEndsOutsideQuotes) {
+    std::vector<std::string> lines = sim::SplitConsoleText("say \"a; b\";echo x\nstop;");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "say \"a; b\"");
+    EXPECT_EQ(lines[1], "echo x");
+    EXPECT_EQ(lines[2], "stop");
+    EXPECT_EQ(lines[3], "");
+}
+
+TEST(ClientConsole, BuiltInsThenAliasesThenVariablesThenServer) {
+    sim::ClientConsole console;
+    console.Execute("alias record \"say never\";alias cl_lw \"crvd_wrn cl_lw\";alias go \"cl_lc 0;unknown_cmd a b\"");
+    // "record" is the client's own command: the alias of that name never runs.
+    console.Execute("record demo1;cl_lw 0;go;strigger_kill");
+    EXPECT_EQ(console.cvars["cl_lw"], "1");
+    EXPECT_EQ(console.cvars["cl_lc"], "0");
+    std::vector<std::string> sent = console.TakeOutgoing();
+    std::vector<std::string> expected = {"crvd_wrn cl_lw", "setinfo \"cl_lc\" \"0\"", "unknown_cmd a b", "strigger_kill"};
+    EXPECT_EQ(sent, expected);
+}
+
+TEST(ClientConsole, SetinfoIsSentAndSelfCallingAliasStops) {
+    sim::ClientConsole console;
+    console.Execute("setinfo _special 1;alias loop \"loop\";loop");
+    std::vector<std::string> sent = console.TakeOutgoing();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "setinfo \"_special\" \"1\"");
+    EXPECT_EQ(console.userInfo["_special"], "1");
+    bool stopped = false;
+    for (const sim::ConsoleAction &action : console.TakeActions())
+        if (action.kind == sim::ConsoleAction::Overflow) stopped = true;
+    EXPECT_TRUE(stopped);
+}
+
+class WorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sim::ResetEngine(4);
+        sim::ClearWorld();
+        std::string error;
+        ASSERT_TRUE(sim::AddWorldLine("solid 100 -50 -50 120 50 50 texture C1A0_WX", &error)) << error;
+        ASSERT_TRUE(sim::AddWorldLine("water 0 -50 -100 200 50 -60", &error)) << error;
+        ASSERT_TRUE(sim::AddWorldLine("current 2 0 100 -100 50 150 -60", &error)) << error;
+        sim::InstallWorld();
+    }
+    void TearDown() override { sim::ClearWorld(); }
+};
+
+TEST_F(WorldTest, LineStopsAtSolidBoxAndPassesWater) {
+    const float start[3] = {0, 0, 0}, end[3] = {200, 0, 0};
+    TraceResult trace;
+    sim::E().traceLine(start, end, 0, nullptr, &trace);
+    EXPECT_NEAR(trace.flFraction, 0.5f, 0.001f);
+    EXPECT_LT(trace.flFraction, 0.5f);  // stopped just short of the wall
+    EXPECT_EQ(trace.pHit, sim::EdictOf(0));
+    EXPECT_FLOAT_EQ(trace.vecPlaneNormal[0], -1.0f);
+    EXPECT_EQ(sim::WorldTraceTexture(start, end), "C1A0_WX");
+
+    const float under[3] = {0, 0, -80}, underEnd[3] = {200, 0, -80};
+    sim::E().traceLine(under, underEnd, 0, nullptr, &trace);
+    EXPECT_FLOAT_EQ(trace.flFraction, 1.0f);
+    EXPECT_EQ(sim::E().pointContents(under), CONTENTS_WATER);
+    const float inCurrent[3] = {25, 120, -80};
+    EXPECT_EQ(sim::E().pointContents(inCurrent), -11);
+    const float inWall[3] = {110, 0, 0};
+    EXPECT_EQ(sim::E().pointContents(inWall), CONTENTS_SOLID);
+}
+
+TEST_F(WorldTest, PlayersAreHitUnlessMonstersAreIgnored) {
+    sim::Engine &e = sim::E();
+    e.clients[2].connected = true;
+    edict_t *player = sim::EdictOf(2);
+    player->v.solid = SOLID_SLIDEBOX;
+    player->v.origin[0] = 50;
+    for (int a = 0; a < 3; a++) {
+        player->v.mins[a] = a == 2 ? -36 : -16;
+        player->v.maxs[a] = a == 2 ? 36 : 16;
+    }
+    const float start[3] = {0, 0, 0}, end[3] = {200, 0, 0};
+    TraceResult trace;
+    e.traceLine(start, end, 0x100, sim::EdictOf(1), &trace);
+    EXPECT_EQ(trace.pHit, player);
+    EXPECT_NEAR(trace.flFraction, 34.0f / 200.0f, 0.001f);
+    e.traceLine(start, end, 1, nullptr, &trace);
+    EXPECT_EQ(trace.pHit, sim::EdictOf(0));
+    e.traceLine(start, end, 0, player, &trace);  // the skipped entity is never hit
+    EXPECT_EQ(trace.pHit, sim::EdictOf(0));
+}
+
+TEST(GameDirectory, ServesFilesAndKnowsItsMaps) {
+    sim::ResetEngine(4);
+    std::string dir = ::testing::TempDir() + "gamedir";
+    std::system(("mkdir -p " + dir + "/maps " + dir + "/sound").c_str());
+    std::ofstream(dir + "/sound/materials.txt") << "M METAL1\n";
+    std::ofstream(dir + "/maps/rock2.bsp") << "x";
+    sim::E().gameDir = dir;
+    sim::E().validMaps = {"2fort"};
+    const enginefuncs_t &engine = sim::EngineTable();
+    int length = -1;
+    byte *data = engine.pfnLoadFileForMe("sound/materials.txt", &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(length, 9);
+    EXPECT_STREQ(reinterpret_cast<char *>(data), "M METAL1\n");
+    engine.pfnFreeFile(data);
+    EXPECT_EQ(engine.pfnLoadFileForMe("mapcycle.txt", &length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_TRUE(engine.pfnIsMapValid("2fort"));
+    EXPECT_TRUE(engine.pfnIsMapValid("rock2"));
+    EXPECT_FALSE(engine.pfnIsMapValid("well"));
+    sim::E().gameDir.clear();
+    sim::E().validMaps.clear();
+}
+
+TEST(World, FileErrorsNameTheLine) {
+    sim::ClearWorld();
+    std::string path = ::testing::TempDir() + "bad.world";
+    std::ofstream(path) << "# walls\nsolid 0 0 0 10 10 10 texture A\nwater 0 0 0 10 10\n";
+    std::string error;
+    EXPECT_FALSE(sim::LoadWorldFile(path, &error));
+    EXPECT_EQ(error, path + ":3: a box needs six numbers: x1 y1 z1 x2 y2 z2");
+    EXPECT_EQ(sim::TheWorld().boxes.size(), 1u);
+    sim::ClearWorld();
+}
+
+sim::Event HudEvent(int effect, const std::string &text) {
+    sim::Event event;
+    event.kind = sim::EventKind::Message;
+    event.msgDest = MSG_ONE;
+    event.msgType = SVC_TEMPENTITY;
+    auto add = [&](sim::MessageItem::Kind kind, int value) { event.items.push_back({kind, value, 0, ""}); };
+    add(sim::MessageItem::Byte, TE_TEXTMESSAGE);
+    add(sim::MessageItem::Byte, 12);
+    add(sim::MessageItem::Short, -8192);
+    add(sim::MessageItem::Short, 4096);
+    add(sim::MessageItem::Byte, effect);
+    for (int c : {255, 160, 0, 0, 1, 2, 3, 4}) add(sim::MessageItem::Byte, c);
+    add(sim::MessageItem::Short, 256);
+    add(sim::MessageItem::Short, 128);
+    add(sim::MessageItem::Short, static_cast<short>(65535));
+    if (effect == 2) add(sim::MessageItem::Short, 512);
+    event.items.push_back({sim::MessageItem::String, 0, 0, text});
+    return event;
+}
+
+TEST(Transcript, DecodesTextMessageTempEntity) {
+    sim::HudTextMessage hud;
+    ASSERT_TRUE(sim::DecodeHudText(HudEvent(0, "Blue 3\nRed 1"), &hud));
+    EXPECT_EQ(hud.channel, 12);
+    EXPECT_FLOAT_EQ(hud.x, -1.0f);
+    EXPECT_FLOAT_EQ(hud.y, 0.5f);
+    EXPECT_EQ(hud.r1, 255);
+    EXPECT_EQ(hud.g1, 160);
+    EXPECT_EQ(hud.a2, 4);
+    EXPECT_FLOAT_EQ(hud.fadeIn, 1.0f);
+    EXPECT_FLOAT_EQ(hud.fadeOut, 0.5f);
+    EXPECT_NEAR(hud.hold, 255.996f, 0.001f);  // 9999 s goes out as 65535
+    EXPECT_EQ(hud.text, "Blue 3\nRed 1");
+
+    ASSERT_TRUE(sim::DecodeHudText(HudEvent(2, "fx"), &hud));
+    EXPECT_FLOAT_EQ(hud.fxTime, 2.0f);
+    EXPECT_EQ(hud.text, "fx");
+
+    sim::Event truncated = HudEvent(2, "x");
+    truncated.items.erase(truncated.items.begin() + 16);  // effect 2 without its fx time
+    EXPECT_FALSE(sim::DecodeHudText(truncated, &hud));
+}
+
+struct ScenarioRun {
+    int status;
+    std::string out, err;
+};
+
+ScenarioRun PlayScenario(const std::string &name, const std::string &text) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    sim::ScenarioOptions options;
+    const char *plugin = getenv("CORVID_PLUGIN");
+    options.pluginPath = plugin ? plugin : "";
+    options.out = tmpfile();
+    options.err = tmpfile();
+    ScenarioRun run;
+    run.status = sim::RunScenarioFile(path, options);
+    for (auto [file, target] : {std::pair{options.out, &run.out}, std::pair{options.err, &run.err}}) {
+        rewind(file);
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) target->append(buffer, got);
+        fclose(file);
+    }
+    return run;
+}
+
+TEST(Scenario, ProblemsNameFileLineAndWhatWasSeen) {
+    ScenarioRun syntax = PlayScenario("syntax.scn", "map 2fort\n\n# comment\nfly Alice\n");
+    EXPECT_EQ(syntax.status, 2);
+    EXPECT_NE(syntax.err.find("syntax.scn:4: unknown action \"fly\""), std::string::npos) << syntax.err;
+
+    ScenarioRun unknown = PlayScenario("unknown.scn", "map 2fort\nconnect Alice\nspawn Bob soldier blue\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown.scn:3: unknown player \"Bob\" (connected: Alice)"), std::string::npos)
+        << unknown.err;
+
+    ScenarioRun unmet = PlayScenario("unmet.scn",
+                            "map 2fort\nconnect Alice\nstuff Alice \"say hi;\"\nexpect stuffed Alice \"say ho;\"\n"
+                            "expect stuffed Alice \"say hi;\"\n");
+    EXPECT_EQ(unmet.status, 1);
+    EXPECT_NE(unmet.err.find("unmet.scn:4: expect stuffed Alice \"say ho;\": not seen; saw \"corvidconfig;\", \"say hi;\""),
+              std::string::npos)
+        << unmet.err;
+    EXPECT_EQ(unmet.err.find("unmet.scn:5"), std::string::npos) << unmet.err;
+}
+
+TEST(Scenario, ExpectationsLookOnlyAtWhatHappenedSinceTheLastBatch) {
+    ScenarioRun run = PlayScenario("window.scn",
+                          "map 2fort\nconnect Alice\nstuff Alice \"one;\"\nexpect stuffed Alice \"one;\"\n"
+                          "stuff Alice \"two;\"\nexpect not stuffed Alice \"one;\"\nexpect stuffed Alice \"two;\"\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+}  // namespace
