@@ -5,6 +5,7 @@
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
+#include "movement/movement.h"
 #include "players/playertable.h"
 
 int mapVoteState;
@@ -72,9 +73,9 @@ CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(
 
 CORVID_ENTRY static void StartFrame() { SetMetaResult(MRES_IGNORED); }
 
-CORVID_ENTRY static void PM_Move(playermove_s * /*ppmove*/, qboolean /*server*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PM_Move(playermove_s *ppmove, qboolean server) { SetMetaResult(PM_MoveHook(ppmove, server)); }
 
-CORVID_ENTRY static void PM_Init(playermove_s * /*ppmove*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PM_Init(playermove_s *ppmove) { SetMetaResult(PM_InitHook(ppmove)); }
 
 CORVID_ENTRY static int InconsistentFile(const edict_t *player, const char *filename, char * /*disconnect_message*/) {
     if (SwitchOn()) {
