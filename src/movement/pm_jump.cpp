@@ -213,7 +213,7 @@ void PM_HandleDuck() {
     }
     if (!pmove->bInDuck) return;
 
-    float fraction = pmove->flDuckTime * 0.001f;
+    float fraction = RoundFloat(pmove->flDuckTime * 0.001f);
     float timeIn = 1.0f - fraction;
     if (timeIn < 0.0f) timeIn = 0.0f;
 
