@@ -865,19 +865,20 @@ void BuildCourse(PmWorld &world) {
     const float yLo = -256.0f, yHi = 256.0f;
     // Ground before the pool, the pool's bottom, ground after it; the pit's sides are the blocks' ends.
     world.AddBox({-512, yLo, -116}, {900, yHi, 0}, "CONCRETE1");
-    world.AddBox({900, yLo, -132}, {1100, yHi, -116}, "DIRT1");
-    world.AddBox({1100, yLo, -116}, {1600, yHi, 0}, "TILE1");
-    // Side walls and the back wall of the run-up.
+    world.AddBox({900, yLo, -132}, {1060, yHi, -116}, "DIRT1");
+    world.AddBox({1060, yLo, -116}, {1600, yHi, 0}, "TILE1");
+    // Side walls and the end walls.
     world.AddBox({-512, yLo - 16, -132}, {1600, yLo, 400}, "CONCRETE1");
     world.AddBox({-512, yHi, -132}, {1600, yHi + 16, 400}, "CONCRETE1");
     world.AddBox({-528, yLo, -132}, {-512, yHi, 400}, "CONCRETE1");
+    world.AddBox({1600, yLo, -132}, {1616, yHi, 400}, "CONCRETE1");
     // Four stairs of 16 units up to a platform at 64, ending at x 600.
     for (int k = 0; k < 4; k++)
         world.AddBox({200.0f + 32.0f * k, yLo, 0}, {600, yHi, 16.0f * (k + 1)}, k == 3 ? "METAL1" : "CONCRETE1");
     // A low ceiling, 50 units clear, to pass ducked.
     world.AddBox({700, yLo, 50}, {820, yHi, 400}, "VENT1");
     // Water in the pit, the surface 10 below the ground.
-    world.AddLiquid({900, yLo, -116}, {1100, yHi, -10}, CONTENTS_WATER);
+    world.AddLiquid({900, yLo, -116}, {1060, yHi, -10}, CONTENTS_WATER);
     // A wall with a ladder up to its top, a platform at 200.
     world.AddBox({1450, yLo, 0}, {1600, yHi, 200}, "METAL1");
     world.AddLadder({1440, -32, 0}, {1450, 32, 200});

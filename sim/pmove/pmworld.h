@@ -202,8 +202,9 @@ private:
 };
 
 // A small map with a few dozen brushes: a run-up, stairs, a low ceiling to
-// duck under, a pool with a ledge to jump out onto, a ladder up a wall to a
-// platform. The player starts at COURSE_START facing +x.
+// duck under, a pool 160 units across (cleared by a full-speed jump from 860,
+// not by a capped one) with a ledge to jump out onto, a ladder up a wall to a
+// platform at 200. The player starts at COURSE_START facing +x.
 void BuildCourse(PmWorld &world);
 constexpr Vec3 COURSE_START = {0.0f, 0.0f, 36.03125f};
 
