@@ -297,14 +297,14 @@ TEST_F(StuckTest, ClientSideTriesTheWholeTableAtOnce) {
 TEST_F(StuckTest, StuckInAPlayerClimbsOnTopWhenPressing) {
     world->ClearMap();
     AddFloor();
-    world->AddPlayerEntity({0, 0, 36.03125f}, 2);
+    world->AddPlayerEntity({0, 0, 26.0f}, 2);  // top at 62
     playermove_t &pm = Place(0, 0, 36.03125f);
     pm.server = 1;
     pm.cmd.buttons = IN_JUMP;
     AdvanceCursor(0, 1, 20);  // (0, -2, 0): still inside the other player only
     EXPECT_EQ(PM_FreeIfStuck(), 0);
     EXPECT_EQ(pm.origin[0], 0.0f);
-    EXPECT_EQ(pm.origin[2], 36.03125f + 72.0f);  // the first free height of the 18-unit steps
+    EXPECT_EQ(pm.origin[2], 36.03125f + 72.0f);  // 54 still overlaps the other player's head
 
     Place(0, 0, 36.03125f);
     pm.cmd.buttons = 0;
