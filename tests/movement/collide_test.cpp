@@ -303,8 +303,10 @@ TEST_F(StuckTest, StuckInAPlayerClimbsOnTopWhenPressing) {
     pm.cmd.buttons = IN_JUMP;
     AdvanceCursor(0, 1, 20);  // (0, -2, 0): still inside the other player only
     EXPECT_EQ(PM_FreeIfStuck(), 0);
-    EXPECT_EQ(pm.origin[0], 0.0f);
-    EXPECT_EQ(pm.origin[2], 36.03125f + 72.0f);  // 54 still overlaps the other player's head
+    // The first free point, heights outermost: (-8, -8, 72); 54 still overlaps his head.
+    EXPECT_EQ(pm.origin[0], -8.0f);
+    EXPECT_EQ(pm.origin[1], -8.0f);
+    EXPECT_EQ(pm.origin[2], 36.03125f + 72.0f);
 
     Place(0, 0, 36.03125f);
     pm.cmd.buttons = 0;
