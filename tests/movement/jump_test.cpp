@@ -286,6 +286,15 @@ TEST_F(JumpTest, WaterJumpOntoTheLedge) {
     EXPECT_GT(world->Last().origin.x, 100.0f);
     EXPECT_FALSE(world->Last().flags & FL_WATERJUMP);
 
+    // A wall too high to climb out over does not water-jump.
+    world->AddBox({100, -512, 0}, {512, 512, 300});
+    StandAt(0, 0);
+    world->Record().origin[0] = 80.0f;
+    world->Record().origin[2] = -20.0f;
+    world->Record().onground = -1;
+    EXPECT_FALSE(world->Step(Command(300.0f)).flags & FL_WATERJUMP);
+    EXPECT_EQ(world->Record().waterjumptime, 0.0f);
+
     // Backing away from the wall does not water-jump.
     StandAt(0, 0);
     world->Record().origin[0] = 80.0f;
