@@ -48,11 +48,13 @@ TEST(MovementAllocation, StepsAllocateNothing) {
     EXPECT_GT(world->Record().origin[0], 500.0f);  // the run went somewhere
 }
 
+static int *volatile escaped;  // keeps the optimiser from eliding the allocation below
+
 TEST(MovementAllocation, CounterSeesAllocations) {
     countingNew = true;
     newCalls = 0;
-    int *p = new int(3);
+    escaped = new int(3);
     countingNew = false;
-    delete p;
+    delete escaped;
     EXPECT_EQ(newCalls, 1);
 }

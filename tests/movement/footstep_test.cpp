@@ -66,6 +66,34 @@ TEST_F(MaterialTest, SortedForTheBinarySearchAndBounded) {
     EXPECT_EQ(found, MATERIAL_MAX);
 }
 
+// A game directory's file, read through the engine's file services and line reader.
+TEST_F(MaterialTest, GameDirectoryFile) {
+    std::string dir = ::testing::TempDir() + "/corvid_materials_game";
+    ASSERT_EQ(system(("mkdir -p " + dir + "/sound").c_str()), 0);
+    FILE *file = fopen((dir + "/sound/materials.txt").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("// game materials\r\nG GRATE1\r\nT TILE1\r\n", file);
+    fclose(file);
+
+    world->SetGameDir(dir);
+    playermove_t &pm = Current();
+    char name[] = "sound/materials.txt";
+    int size = pm.COM_FileSize(name);
+    int loaded = 0;
+    byte *data = pm.COM_LoadFile(name, 5, &loaded);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, loaded);
+    PM_ParseMaterials(data, loaded);
+    pm.COM_FreeFile(data);
+    EXPECT_EQ(PM_MaterialCount(), 2);
+    EXPECT_EQ(PM_LookupMaterial("grate1"), 'G');
+    EXPECT_EQ(PM_LookupMaterial("TILE1"), 'T');
+
+    world->SetGameDir(dir + "/missing");
+    EXPECT_EQ(pm.COM_LoadFile(name, 5, &loaded), nullptr);
+    EXPECT_EQ(pm.COM_FileSize(name), -1);
+}
+
 TEST_F(MaterialTest, StepKinds) {
     const char letters[] = "MDVGTSCWX";
     const int kinds[] = {STEP_METAL, STEP_DIRT, STEP_VENT, STEP_GRATE, STEP_TILE,

@@ -24,22 +24,3 @@ TEST(MaterialsLoad, MissingFileIsRetriedThenReadOnce) {
     EXPECT_EQ(PM_LookupMaterial("VENT1"), 'C');
     EXPECT_EQ(PM_LookupMaterial("DIRT1"), 'D');
 }
-
-TEST(MaterialsLoad, GameDirectoryFile) {
-    // Run alone (each test is its own process under ctest), the file comes from disk.
-    if (PM_MaterialCount() != 0) GTEST_SKIP() << "materials already loaded in this process";
-    std::string dir = ::testing::TempDir() + "/corvid_materials_game";
-    std::string sound = dir + "/sound";
-    ASSERT_EQ(system(("mkdir -p " + sound).c_str()), 0);
-    FILE *file = fopen((sound + "/materials.txt").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    fputs("// game materials\nG GRATE1\r\nT TILE1\r\n", file);
-    fclose(file);
-
-    std::unique_ptr<pmsim::PmWorld> world(NewWorld());
-    world->SetGameDir(dir);
-    world->Init();
-    EXPECT_EQ(PM_MaterialCount(), 2);
-    EXPECT_EQ(PM_LookupMaterial("grate1"), 'G');
-    EXPECT_EQ(PM_LookupMaterial("TILE1"), 'T');
-}
