@@ -552,30 +552,30 @@ struct Services {
 
     static double SysFloatTime() { return W().now; }
 
-    static void Print(const char *fmt, va_list args) {
+    static void Print(bool developer, const char *fmt, va_list args) {
         char line[PMSIM_MESSAGE_SIZE];
         vsnprintf(line, sizeof(line), fmt, args);
-        W().AddMessage(line);
+        W().AddMessage(line, developer);
     }
 
     static void ConPrintf(char *fmt, ...) {
         va_list args;
         va_start(args, fmt);
-        Print(fmt, args);
+        Print(false, fmt, args);
         va_end(args);
     }
 
     static void ConDPrintf(char *fmt, ...) {
         va_list args;
         va_start(args, fmt);
-        Print(fmt, args);
+        Print(true, fmt, args);
         va_end(args);
     }
 
     static void ConNPrintf(int /*idx*/, char *fmt, ...) {
         va_list args;
         va_start(args, fmt);
-        Print(fmt, args);
+        Print(false, fmt, args);
         va_end(args);
     }
 
@@ -725,6 +725,7 @@ PmWorld::PmWorld(PmMoveFn move, PmInitFn init) : pm(std::make_unique<playermove_
     p.numphysent = 1;
 
     memset(messages, 0, sizeof(messages));
+    memset(messageDeveloper, 0, sizeof(messageDeveloper));
     memset(infoValue, 0, sizeof(infoValue));
     memset(&traceLineResult, 0, sizeof(traceLineResult));
     files["sound/materials.txt"] = STANDARD_MATERIALS;
@@ -759,14 +760,19 @@ const std::string *PmWorld::FindFile(const std::string &name) {
 
 void PmWorld::SetPhysInfo(const char *info) { snprintf(pm->physinfo, sizeof(pm->physinfo), "%s", info); }
 
-void PmWorld::AddMessage(const char *text) {
+void PmWorld::AddMessage(const char *text, bool developer) {
     if (messageCount >= PMSIM_MESSAGE_LINES) return;
+    messageDeveloper[messageCount] = developer;
     snprintf(messages[messageCount++], PMSIM_MESSAGE_SIZE, "%s", text);
 }
 
-std::vector<std::string> PmWorld::Messages() const {
+std::vector<std::string> PmWorld::Messages(MessageKind kind) const {
     std::vector<std::string> lines;
-    for (int i = 0; i < messageCount; i++) lines.emplace_back(messages[i]);
+    for (int i = 0; i < messageCount; i++) {
+        if (kind == CONSOLE_MESSAGES && messageDeveloper[i]) continue;
+        if (kind == DEVELOPER_MESSAGES && !messageDeveloper[i]) continue;
+        lines.emplace_back(messages[i]);
+    }
     return lines;
 }
 

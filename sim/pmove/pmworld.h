@@ -140,7 +140,9 @@ public:
     int LastStuckEntity() const { return lastStuckEntity; }
     int FileLoads() const { return fileLoads; }
     int FileFrees() const { return fileFrees; }
-    std::vector<std::string> Messages() const;  // console and developer lines, oldest first
+    // Lines printed with Con_Printf and Con_DPrintf, oldest first (the first 64 are kept).
+    enum MessageKind { ALL_MESSAGES, CONSOLE_MESSAGES, DEVELOPER_MESSAGES };
+    std::vector<std::string> Messages(MessageKind kind = ALL_MESSAGES) const;
     void ClearMessages() { messageCount = 0; }
 
     // ---- Engine services by hand, for tests that probe the map.
@@ -167,7 +169,7 @@ private:
     TraceResult TraceSolids(const float *start, const float *end, const float *mins, const float *maxs,
                             int ignore, int onlyEntity) const;
     int TestPosition(const float *origin, int hull, pmtrace_t *trace) const;
-    void AddMessage(const char *text);
+    void AddMessage(const char *text, bool developer);
     const std::string *FindFile(const std::string &name);
 
     std::unique_ptr<playermove_t> pm;  // ~325 KB: one per world, never on the stack
@@ -196,6 +198,7 @@ private:
     int fileLoads = 0;
     int fileFrees = 0;
     char messages[PMSIM_MESSAGE_LINES][PMSIM_MESSAGE_SIZE];
+    bool messageDeveloper[PMSIM_MESSAGE_LINES];
     int messageCount = 0;
     char infoValue[256];
     pmtrace_t traceLineResult;

@@ -37,8 +37,8 @@ constexpr int STEP_LADDER = 8;
 
 // Module state shared by the movement files.
 extern playermove_t *pmove;  // record of the call in progress; set by every step and PM_Init, never cleared
-extern int onLadder;         // a ladder was found this step; read by the footsteps
-extern const vec3_t vecZero; // constant zero vector
+extern int pmOnLadder;         // a ladder was found this step; read by the footsteps
+extern const vec3_t pmVecZero; // constant zero vector
 
 // pm_hook.cpp: the two hooks, the entry into the step and the jump speed cap.
 META_RES PM_MoveHook(playermove_t *ppmove, qboolean server);

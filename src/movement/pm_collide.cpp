@@ -65,7 +65,7 @@ int PM_SlideAlongPlanes() {
     int blocked = 0;
 
     for (int sweep = 0; sweep < SLIDE_SWEEPS; sweep++) {
-        if (VecEqual(pmove->velocity, vecZero)) break;
+        if (VecEqual(pmove->velocity, pmVecZero)) break;
 
         vec3_t end;
         VecMA(pmove->origin, timeLeft, pmove->velocity, end);

@@ -5,8 +5,8 @@
 #include "movement/pm_math.h"
 
 playermove_t *pmove;
-int onLadder;
-const vec3_t vecZero = {0.0f, 0.0f, 0.0f};
+int pmOnLadder;
+const vec3_t pmVecZero = {0.0f, 0.0f, 0.0f};
 
 static const char SPEEDLIMIT_CVAR[] = "corvid_speedlimit";
 static const float JUMP_CAP_FACTOR = 0.97f;  // threshold below the limit, and the crop below the threshold

@@ -346,7 +346,7 @@ void PM_FreeFlyMove() {
 void PM_TossMove() {
     PM_MeasureWater();
     if (pmove->velocity[2] > 0.0f) pmove->onground = -1;
-    if (OnGround() && VecEqual(pmove->basevelocity, vecZero) && VecEqual(pmove->velocity, vecZero)) return;
+    if (OnGround() && VecEqual(pmove->basevelocity, pmVecZero) && VecEqual(pmove->velocity, pmVecZero)) return;
 
     PM_SanitizeVelocity();
     int type = pmove->movetype;

@@ -252,7 +252,7 @@ void PM_PlayFootstep(int kind, float volume) {
     if (pmove->multiplayer) {
         if (!pmove->movevars->footsteps) return;
         float horizontal = std::sqrt(pmove->velocity[0] * pmove->velocity[0] + pmove->velocity[1] * pmove->velocity[1]);
-        if (!onLadder && horizontal <= MP_SILENT_SPEED) return;
+        if (!pmOnLadder && horizontal <= MP_SILENT_SPEED) return;
     }
 
     if (kind < 0 || kind >= STEP_KIND_COUNT) kind = STEP_CONCRETE;

@@ -96,10 +96,10 @@ void PM_StepPlayer(int server) {
 
     bool canClimb = !pmove->dead && !(pmove->flags & FL_ONTRAIN);
     physent_t *ladder = nullptr;
-    onLadder = 0;
+    pmOnLadder = 0;
     if (canClimb) {
         ladder = PM_FindLadder();
-        if (ladder) onLadder = 1;
+        if (ladder) pmOnLadder = 1;
     }
 
     PM_FootstepTimer();

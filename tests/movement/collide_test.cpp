@@ -132,7 +132,7 @@ TEST_F(CollideTest, TouchListIsBounded) {
     world->ClearMessages();
     EXPECT_FALSE(PM_RecordTouch(trace, impact));
     EXPECT_EQ(pm.numtouch, MAX_PHYSENTS);
-    ASSERT_EQ(world->Messages().size(), 1u);
+    ASSERT_EQ(world->Messages(pmsim::PmWorld::DEVELOPER_MESSAGES).size(), 1u);
     EXPECT_EQ(world->Messages()[0], "Too many entities were touched!\n");
 }
 

@@ -154,7 +154,7 @@ protected:
         pm.multiplayer = multiplayer;
         pm.runfuncs = 1;
         pm.flTimeStepSound = 0;
-        onLadder = 0;
+        pmOnLadder = 0;
         return pm;
     }
 };
@@ -196,7 +196,7 @@ TEST_F(FootstepTest, LadderStepsSoundAtAnySpeed) {
     playermove_t &pm = Walker(50.0f, 1);
     pm.onground = -1;
     pm.movetype = MOVETYPE_FLY;
-    onLadder = 1;
+    pmOnLadder = 1;
     PM_FootstepTimer();
     ASSERT_EQ(world->Last().soundCount, 1);
     EXPECT_EQ(CountSounds(world->Last(), "player/pl_ladder"), 1);

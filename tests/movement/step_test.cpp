@@ -126,13 +126,14 @@ TEST_F(StepTest, SanitizeRepairsAndReports) {
         int axis;
         float velocity, origin, expectVelocity;
         const char *message;
+        bool developer;  // Con_DPrintf rather than Con_Printf
     } rows[] = {
-        {0, nan, 0.0f, 0.0f, "PM  Got a NaN velocity 0\n"},
-        {2, inf, 0.0f, 0.0f, "PM  Got a NaN velocity 2\n"},
-        {1, -inf, 0.0f, 0.0f, "PM  Got a NaN velocity 1\n"},
-        {1, 0.0f, nan, 0.0f, "PM  Got a NaN origin on 1\n"},
-        {0, 2500.0f, 0.0f, 2000.0f, "PM  Got a velocity too high on 0\n"},
-        {2, -2500.0f, 0.0f, -2000.0f, "PM  Got a velocity too low on 2\n"},
+        {0, nan, 0.0f, 0.0f, "PM  Got a NaN velocity 0\n", false},
+        {2, inf, 0.0f, 0.0f, "PM  Got a NaN velocity 2\n", false},
+        {1, -inf, 0.0f, 0.0f, "PM  Got a NaN velocity 1\n", false},
+        {1, 0.0f, nan, 0.0f, "PM  Got a NaN origin on 1\n", false},
+        {0, 2500.0f, 0.0f, 2000.0f, "PM  Got a velocity too high on 0\n", true},
+        {2, -2500.0f, 0.0f, -2000.0f, "PM  Got a velocity too low on 2\n", true},
     };
     playermove_t &pm = Current();
     for (const Row &row : rows) {
@@ -145,9 +146,11 @@ TEST_F(StepTest, SanitizeRepairsAndReports) {
         PM_SanitizeVelocity();
         EXPECT_EQ(pm.velocity[row.axis], row.expectVelocity);
         EXPECT_EQ(pm.origin[row.axis], 0.0f);
-        std::vector<std::string> messages = world->Messages();
+        std::vector<std::string> messages = world->Messages(
+            row.developer ? pmsim::PmWorld::DEVELOPER_MESSAGES : pmsim::PmWorld::CONSOLE_MESSAGES);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], row.message);
+        EXPECT_EQ(world->Messages().size(), 1u);
     }
 }
 
@@ -169,7 +172,7 @@ TEST_F(StepTest, BogusMovetypeReportedOncePerCommand) {
     world->Record().velocity[0] = 100.0f;
     world->Step(Command(), 1);
     world->Step(Command(), 0);
-    std::vector<std::string> messages = world->Messages();
+    std::vector<std::string> messages = world->Messages(pmsim::PmWorld::DEVELOPER_MESSAGES);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Bogus pmove player movetype 7 on (1) 0=cl 1=sv\n");
     EXPECT_EQ(messages[1], "Bogus pmove player movetype 7 on (0) 0=cl 1=sv\n");
