@@ -6,11 +6,12 @@
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
-#include "matchflow/mapvote.h"
 #include "hud/statushud.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
+#include "matchflow/mapvote.h"
 #include "matchflow/welcome.h"
+#include "movement/movement.h"
 #include "players/playertable.h"
 #include "protection/consistency.h"
 #include "protection/exploits.h"
@@ -122,9 +123,9 @@ CORVID_ENTRY static void StartFrame() {
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static void PM_Move(playermove_s * /*ppmove*/, qboolean /*server*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PM_Move(playermove_s *ppmove, qboolean server) { SetMetaResult(PM_MoveHook(ppmove, server)); }
 
-CORVID_ENTRY static void PM_Init(playermove_s * /*ppmove*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PM_Init(playermove_s *ppmove) { SetMetaResult(PM_InitHook(ppmove)); }
 
 CORVID_ENTRY static int InconsistentFile(const edict_t *player, const char *filename, char * /*disconnect_message*/) {
     if (SwitchOn()) {
