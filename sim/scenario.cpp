@@ -918,11 +918,18 @@ static const ScenarioVerb VERBS[] = {
     {nullptr, 0, 0, nullptr, nullptr, false, false},
 };
 
-const ScenarioVerb *ScenarioVerbs() { return VERBS; }
+// Tables of verbs defined in other files (one extern and one row each).
+static const ScenarioVerb *const VERB_TABLES[] = {
+    VERBS,
+    nullptr,
+};
+
+const ScenarioVerb *const *ScenarioVerbTables() { return VERB_TABLES; }
 
 const ScenarioVerb *FindVerb(const std::string &name) {
-    for (const ScenarioVerb *verb = VERBS; verb->name; verb++)
-        if (name == verb->name) return verb;
+    for (const ScenarioVerb *const *table = VERB_TABLES; *table; table++)
+        for (const ScenarioVerb *verb = *table; verb->name; verb++)
+            if (name == verb->name) return verb;
     return nullptr;
 }
 

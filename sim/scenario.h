@@ -63,8 +63,9 @@ struct ScenarioVerb {
     bool needsServer;      // boots the server (and loads the plugin) first
 };
 
-// The verb table (see scenario.cpp); ends with a row whose name is null.
-const ScenarioVerb *ScenarioVerbs();
+// Verb tables: the core table in scenario.cpp and one per game-event or
+// movement file, each ending with a row whose name is null. Null-terminated list.
+const ScenarioVerb *const *ScenarioVerbTables();
 const ScenarioVerb *FindVerb(const std::string &name);
 
 struct ScenarioOptions {
