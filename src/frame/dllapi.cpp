@@ -10,6 +10,7 @@
 #include "matchflow/entities.h"
 #include "matchflow/welcome.h"
 #include "players/playertable.h"
+#include "webstatus/webupdate.h"
 
 int mapVoteState;
 float voteHoldOffTime;
@@ -58,6 +59,7 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t * /*pEntity*/, char * /*i
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    WebUpdate_MapStarted();
     LoadAreasForMap();
     mapVoteState = MAPVOTE_IDLE;
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
@@ -96,7 +98,11 @@ CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
 
 CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
 
-CORVID_ENTRY static void StartFrame() { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void StartFrame() {
+    if (CvarInt("corvid_webupdate") > 0) WebUpdate_FrameTick();
+    WebUpdate_ServeWorker();  // a started worker reports whatever corvid_webupdate says now
+    SetMetaResult(MRES_IGNORED);
+}
 
 CORVID_ENTRY static void PM_Move(playermove_s * /*ppmove*/, qboolean /*server*/) { SetMetaResult(MRES_IGNORED); }
 
