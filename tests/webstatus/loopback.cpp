@@ -53,7 +53,7 @@ std::vector<std::string> ParsedRequest::Keys() const {
 
 bool StatusServer::Start(std::string *error) {
     const char *source = getenv("CORVID_SOURCE_DIR");
-    std::string script = std::string(source ? source : ".") + "/tests/webstatus/status_server.py";
+    std::string script = std::string(source ? source : CORVID_TEST_SOURCE_DIR) + "/tests/webstatus/status_server.py";
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) {
         *error = "pipe failed";
