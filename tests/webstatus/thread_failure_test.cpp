@@ -1,9 +1,7 @@
 // A server whose worker thread cannot be created keeps running without
 // reports. The plugin runs in process here and the test binary is linked with
-// --wrap=pthread_create, so the thread start can be refused on demand.
+// the platform's thread start wrapped, so it can be refused on demand.
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <string>
 
@@ -20,15 +18,16 @@ int Meta_Detach(PLUG_LOADTIME, PL_UNLOAD_REASON);
 int GetEntityAPI2(DLL_FUNCTIONS *, int *);
 int GetEngineFunctions(enginefuncs_t *, int *);
 
-int __real_pthread_create(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+// StartLowPriorityThread(PlatformThreadEntry, void *, unsigned long *), by its linker name.
+bool __real__Z22StartLowPriorityThreadPFvPvES_Pm(void (*)(void *), void *, unsigned long *);
 static bool refuseThreads;
 static int refusedThreads;
-int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*entry)(void *), void *arg) {
+bool __wrap__Z22StartLowPriorityThreadPFvPvES_Pm(void (*entry)(void *), void *param, unsigned long *threadId) {
     if (refuseThreads) {
         refusedThreads++;
-        return 11;  // EAGAIN: out of threads
+        return false;  // as when the OS is out of threads
     }
-    return __real_pthread_create(thread, attributes, entry, arg);
+    return __real__Z22StartLowPriorityThreadPFvPvES_Pm(entry, param, threadId);
 }
 }
 
