@@ -8,6 +8,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND EXISTS /usr/src/googletest/CMakeLists.txt)
   if(NOT TARGET GTest::gtest)
     set(CORVID_GTEST_LIBS gtest gmock gtest_main)
   endif()
+  # GCC 12 misreads a string copy in GoogleTest's own sources at -m32 -O3.
+  target_compile_options(gtest PRIVATE -Wno-restrict)
 else()
   find_package(GTest REQUIRED)
   set(CORVID_GTEST_LIBS GTest::gtest GTest::gmock GTest::gtest_main)

@@ -204,6 +204,10 @@ CommandArgs Tokenize(const std::string &line) {
     return out;
 }
 
+static std::map<std::string, EngineCommand> engineCommands;
+
+void SetEngineCommand(const std::string &name, EngineCommand command) { engineCommands[name] = command; }
+
 bool ExecuteServerCommand(const std::string &line) {
     CommandArgs args = Tokenize(line);
     if (args.argv.empty()) return true;
@@ -215,6 +219,11 @@ bool ExecuteServerCommand(const std::string &line) {
             engineState.currentArgs = saved;
             return true;
         }
+    }
+    auto builtin = engineCommands.find(args.argv[0]);
+    if (builtin != engineCommands.end() && builtin->second) {
+        builtin->second(args);
+        return true;
     }
     auto cvar = engineState.cvars.find(args.argv[0]);
     if (cvar != engineState.cvars.end()) {

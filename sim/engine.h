@@ -146,6 +146,11 @@ std::string CvarText(const char *name);
 // Tokenise like the engine's command parser (quotes group, // starts a comment).
 CommandArgs Tokenize(const std::string &line);
 
+// Engine built-ins a simulator file installs (kick, changelevel): run by
+// ExecuteServerCommand when no plugin command has the name; kept across ResetEngine.
+using EngineCommand = void (*)(const CommandArgs &args);
+void SetEngineCommand(const std::string &name, EngineCommand command);
+
 // Runs a server console line: the plugin's registered commands, or records it.
 // Returns false when no handler knew the command.
 bool ExecuteServerCommand(const std::string &line);

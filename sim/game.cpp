@@ -6,10 +6,13 @@ namespace sim {
 
 struct GameState {
     bool mapRunning = false;
+    std::function<void()> mapLoadStep;
 };
 static GameState gameState;
 
 void ResetGame() { gameState = GameState{}; }
+
+void SetMapLoadStep(std::function<void()> step) { gameState.mapLoadStep = std::move(step); }
 
 static void RecordGameSaw(const std::string &text, int player = 0) {
     Event event;
@@ -89,6 +92,7 @@ bool BootServer(int maxClients, std::string *error) {
 void StartMap(const std::string &mapName, float timeLimitMinutes) {
     Engine &e = E();
     if (gameState.mapRunning) ServerDeactivate();
+    if (gameState.mapLoadStep) gameState.mapLoadStep();
     e.globals.mapname = AllocString(mapName.c_str());
     char limit[32];
     snprintf(limit, sizeof(limit), "%g", timeLimitMinutes);

@@ -2,14 +2,19 @@
 // their fixed order and writes its meta result once, at the end.
 #include <cstring>
 
+#include "commands/commands.h"
 #include "frame/config.h"
 #include "frame/hooks.h"
 #include "frame/util.h"
+#include "matchflow/mapvote.h"
 #include "hud/statushud.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "matchflow/welcome.h"
 #include "players/playertable.h"
+#include "protection/consistency.h"
+#include "protection/exploits.h"
+#include "protection/locks.h"
 #include "webstatus/webupdate.h"
 
 int mapVoteState;
@@ -21,6 +26,7 @@ static const float VOTE_HOLD_OFF_SECONDS = 3.0f;
 
 CORVID_ENTRY static void GameInit() {
     RegisterConsoleVariables();
+    RegisterProtectionCommands();
     SetMetaResult(MRES_IGNORED);
 }
 
@@ -48,13 +54,21 @@ CORVID_ENTRY static void KeyValue(edict_t *pent, KeyValueData *pkvd) {
 CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char *pszName, const char * /*pszAddress*/,
                                            char * /*szRejectReason*/) {
     WelcomeOnConnect(pEntity, pszName);
+    if (SwitchOn()) EnforceLocksOnConnect(pEntity);
     SetMetaResult(MRES_IGNORED);
     return 0;
 }
 
-CORVID_ENTRY static void ClientCommand(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
+    bool taken = false;
+    if (mapVoteState == MAPVOTE_VOTING) CastMenuBallot(pEntity);  // never takes the command
+    if (SwitchOn()) taken = CheckClientCommand(pEntity);
+    if (!taken && SwitchOn()) taken = DispatchClientCommand(pEntity);
+    SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
+}
 
-CORVID_ENTRY static void ClientUserInfoChanged(edict_t * /*pEntity*/, char * /*infobuffer*/) {
+CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffer) {
+    if (SwitchOn()) CheckLockedUserInfo(pEntity, infobuffer);
     SetMetaResult(MRES_IGNORED);
 }
 
@@ -63,11 +77,15 @@ CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCou
     LoadAreasForMap();
     mapVoteState = MAPVOTE_IDLE;
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
+    if (SwitchOn()) ApplyConsistencyChecks();
     mapStartTimeLimit = CvarInt("mp_timelimit");
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static void ServerDeactivate() { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void ServerDeactivate() {
+    ResetProtectionTables();  // locks and checked files last one map
+    SetMetaResult(MRES_IGNORED);
+}
 
 // Dead-time bookkeeping and the health floor, between the trigger step and the HUD.
 static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
@@ -85,7 +103,8 @@ static bool IsHumanPlayer(edict_t *pEntity) {
 
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
-        // exploit-probe time-out, then the event triggers, go here
+        CheckSpecialProbeTimeout(pEntity);
+        RunPlayerEvents(pEntity);
         if (IsHumanPlayer(pEntity)) {
             PlayerRecord *record = RecordForEdict(pEntity);
             PlayerLifeStep(pEntity, record);
@@ -96,11 +115,14 @@ CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     SetMetaResult(MRES_IGNORED);
 }
 
-CORVID_ENTRY static void PlayerPostThink(edict_t * /*pEntity*/) { SetMetaResult(MRES_IGNORED); }
+CORVID_ENTRY static void PlayerPostThink(edict_t *pEntity) {
+    SetMetaResult(StoreAimName(pEntity) ? MRES_HANDLED : MRES_IGNORED);
+}
 
 CORVID_ENTRY static void StartFrame() {
     if (CvarInt("corvid_webupdate") > 0) WebUpdate_FrameTick();
     WebUpdate_ServeWorker();  // a started worker reports whatever corvid_webupdate says now
+    if (CvarInt("corvid_mapvote") == 1) RunMapVoteFrame();
     SetMetaResult(MRES_IGNORED);
 }
 

@@ -20,4 +20,4 @@ constexpr int MAPVOTE_CHANGE_PENDING = 5;
 extern int mapVoteState;          // MAPVOTE_*; 0 at every map start
 extern float voteHoldOffTime;     // game time before which no vote starts / the level change waits
 extern int voteEndTime;           // mp_timeleft seconds below which an open vote is counted
-extern int mapStartTimeLimit;     // mp_timelimit minutes at map start, plus extensions
+extern int mapStartTimeLimit;     // mp_timelimit minutes at map start; each extension adds this much again

@@ -1,0 +1,191 @@
+#include "matchflow/mapvote.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/config.h"
+#include "frame/hooks.h"
+#include "frame/text.h"
+#include "players/playertable.h"
+
+static const char MENU_HEADING[] = "Corvid Map Vote\n\n";
+static const char EXTEND_CHOICE[] = "extend";
+constexpr int NO_BALLOT = -1;
+constexpr int FIRST_TEAM = 1;  // blue; spectators (0) neither see the menu nor vote
+constexpr int LAST_TEAM = 5;
+// Heading plus nine "%d. %s\n" lines of full-length choices.
+constexpr size_t VOTE_MENU_SIZE = sizeof(MENU_HEADING) + VOTE_CHOICE_COUNT * (VOTE_CHOICE_SIZE + 4);
+
+static char voteChoices[VOTE_CHOICE_COUNT][VOTE_CHOICE_SIZE];  // empty when unused; set by StartMapVote
+static int voteChoiceCount;                                    // choices shown in the menu
+static int playerBallots[PLAYER_TABLE_SIZE];                   // per entity index: choice 0-8, or NO_BALLOT
+static bool voteOpen;                                          // ballots accepted
+static char changeLevelCommand[256];                           // "changelevel <map>\n" once a map has won
+
+static bool IsTeamPlayer(edict_t *pEntity) {
+    int team = VARS(pEntity)->team;
+    return team >= FIRST_TEAM && team <= LAST_TEAM;
+}
+
+// Chat line to everyone with no player as sender.
+// FIXME: goes through SayTextFromServer once the shared chat senders are in.
+static void AnnounceFromServer(const char *text) {
+    int sayText = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
+    g_engfuncs.pfnMessageBegin(MSG_ALL, sayText, nullptr, nullptr);
+    g_engfuncs.pfnWriteByte(0);
+    g_engfuncs.pfnWriteString(text);
+    g_engfuncs.pfnMessageEnd();
+}
+
+// Splits the list at ";" (runs count as one, none at the ends make empty
+// pieces). The tenth and later pieces land on the ninth choice.
+static void SplitVoteList(const char *list) {
+    char copy[VOTE_LIST_SIZE];
+    StrCopy(copy, list);
+    voteChoiceCount = 0;
+    char *cursor = copy;
+    while (*cursor) {
+        while (*cursor == ';') cursor++;
+        if (!*cursor) break;
+        char *end = strchr(cursor, ';');
+        if (end) *end = '\0';
+        int slot = voteChoiceCount < VOTE_CHOICE_COUNT ? voteChoiceCount++ : VOTE_CHOICE_COUNT - 1;
+        StrCopy(voteChoices[slot], cursor);  // a choice beyond 255 characters is cut
+        if (!end) break;
+        cursor = end + 1;
+    }
+}
+
+void StartMapVote() {
+    memset(voteChoices, 0, sizeof(voteChoices));
+    for (int &ballot : playerBallots) ballot = NO_BALLOT;
+    SplitVoteList(CvarString("corvid_mapvotelist"));
+    voteOpen = true;
+
+    char menu[VOTE_MENU_SIZE];
+    StrCopy(menu, MENU_HEADING);
+    for (int i = 0; i < voteChoiceCount; i++) StrAppendFormat(menu, sizeof(menu), "%d. %s\n", i + 1, voteChoices[i]);
+
+    int validKeys = (1 << voteChoiceCount) - 1;
+    for (int index = 1; index <= gpGlobals->maxClients; index++) {
+        edict_t *pEntity = INDEXENT(index);
+        if (!pEntity || pEntity->free || !IsTeamPlayer(pEntity)) continue;
+        ShowMenuToPlayer(pEntity, validKeys, VOTE_MENU_SECONDS, menu);
+    }
+}
+
+// Decimal integer as the menu key: optional sign and leading digits, 0 when none.
+static int ParseMenuKey(const char *word) {
+    long value = strtol(word, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void CastMenuBallot(edict_t *pEntity) {
+    if (!voteOpen || !pEntity) return;
+    int index = ENTINDEX(pEntity);
+    if (index < 1 || index >= PLAYER_TABLE_SIZE || playerBallots[index] != NO_BALLOT) return;
+    if (g_engfuncs.pfnCmd_Argc() != 2 || strcmp(g_engfuncs.pfnCmd_Argv(0), "menuselect") != 0) return;
+    if (!IsTeamPlayer(pEntity)) return;
+    int key = ParseMenuKey(g_engfuncs.pfnCmd_Argv(1));
+    // Keys beyond the choices shown can only be typed by hand: they would vote for nothing.
+    if (key < 1 || key > VOTE_CHOICE_COUNT || key > voteChoiceCount) return;
+    playerBallots[index] = key - 1;
+}
+
+// The prepared command always ends with its "\n": a long name is cut, never the line end.
+static void PrepareChangeLevel(const char *map) {
+    static const char prefix[] = "changelevel ";
+    int room = static_cast<int>(sizeof(changeLevelCommand) - (sizeof(prefix) - 1) - 2);
+    StrFormat(changeLevelCommand, sizeof(changeLevelCommand), "%s%.*s\n", prefix, room, map);
+}
+
+void CountMapVotes() {
+    voteOpen = false;
+    int counts[VOTE_CHOICE_COUNT] = {};
+    int best = 0, winner = NO_BALLOT;
+    for (int index = 1; index < PLAYER_TABLE_SIZE; index++) {
+        int ballot = playerBallots[index];
+        if (ballot < 0 || ballot >= VOTE_CHOICE_COUNT) continue;
+        // Strictly greater: a tie stays with the choice that reached it first.
+        if (++counts[ballot] > best) {
+            best = counts[ballot];
+            winner = ballot;
+        }
+    }
+
+    char line[VOTE_CHOICE_SIZE + 64];
+    if (winner == NO_BALLOT) {
+        AnnounceFromServer("Corvid: No map won. Defaulting to mapcycle...\n");
+        mapVoteState = MAPVOTE_DONE;
+    } else if (strcmp(voteChoices[winner], EXTEND_CHOICE) == 0) {
+        StrFormat(line, sizeof(line), "Corvid: Extending map %i more minutes...\n", mapStartTimeLimit);
+        AnnounceFromServer(line);
+        char limit[32];
+        StrFormat(limit, sizeof(limit), "%i", CvarInt("mp_timelimit") + mapStartTimeLimit);
+        g_engfuncs.pfnCVarSetString("mp_timelimit", limit);
+        mapVoteState = MAPVOTE_DONE;
+    } else {
+        StrFormat(line, sizeof(line), "Corvid: Switching to %s in 10 seconds...\n", voteChoices[winner]);
+        AnnounceFromServer(line);
+        g_engfuncs.pfnMessageBegin(MSG_ALL, SVC_INTERMISSION, nullptr, nullptr);
+        g_engfuncs.pfnMessageEnd();
+        PrepareChangeLevel(voteChoices[winner]);
+        mapVoteState = MAPVOTE_CHANGE_PENDING;
+        voteHoldOffTime = gpGlobals->time + VOTE_CHANGE_DELAY;
+    }
+}
+
+void ShowMenuToPlayer(edict_t *pEntity, int validKeys, int displaySeconds, const char *text) {
+    if (!pEntity || !text || !text[0]) return;
+    int showMenu = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "ShowMenu", nullptr);
+    if (showMenu == 0) showMenu = g_engfuncs.pfnRegUserMsg("ShowMenu", -1);
+
+    char piece[VOTE_MENU_PIECE + 1];
+    size_t remaining = strlen(text);
+    while (remaining > 0) {
+        size_t take = remaining < VOTE_MENU_PIECE ? remaining : VOTE_MENU_PIECE;
+        memcpy(piece, text, take);
+        piece[take] = '\0';
+        text += take;
+        remaining -= take;
+        g_engfuncs.pfnMessageBegin(MSG_ONE, showMenu, nullptr, pEntity);
+        g_engfuncs.pfnWriteShort(validKeys);
+        g_engfuncs.pfnWriteChar(displaySeconds);
+        g_engfuncs.pfnWriteByte(remaining > 0 ? 1 : 0);
+        g_engfuncs.pfnWriteString(piece);
+        g_engfuncs.pfnMessageEnd();
+    }
+}
+
+void RunMapVoteFrame() {
+    if (mapVoteState == MAPVOTE_IDLE && CvarInt("mp_timeleft") < CvarInt("corvid_mapvotetime") &&
+        voteHoldOffTime < gpGlobals->time) {
+        voteEndTime = CvarInt("mp_timeleft") - VOTE_COUNT_DELAY;
+        mapVoteState = MAPVOTE_VOTING;
+        StartMapVote();
+    }
+    if (mapVoteState == MAPVOTE_VOTING && CvarInt("mp_timeleft") < voteEndTime) {
+        voteEndTime = 0;
+        mapVoteState = MAPVOTE_COUNTING;
+        CountMapVotes();
+    }
+    if (mapVoteState == MAPVOTE_DONE && CvarInt("corvid_mapvotetime") < CvarInt("mp_timeleft")) {
+        mapVoteState = MAPVOTE_IDLE;  // extended far enough: the next vote comes near the new end
+        return;
+    }
+    // Repeated every frame until the engine has changed the level.
+    if (mapVoteState == MAPVOTE_CHANGE_PENDING && voteHoldOffTime < gpGlobals->time)
+        g_engfuncs.pfnServerCommand(changeLevelCommand);
+}
+
+int VoteChoiceCount() { return voteChoiceCount; }
+
+const char *VoteChoice(int index) {
+    if (index < 0 || index >= VOTE_CHOICE_COUNT) return nullptr;
+    return voteChoices[index];
+}
+
+const char *ChangeLevelCommand() { return changeLevelCommand; }

@@ -1,0 +1,31 @@
+// End-of-map vote: a menu of the operator's maps (and "extend"), ballots by
+// menu key, the tally and its outcome. The phases are driven every server
+// frame through mapVoteState (frame/hooks.h).
+#pragma once
+#include "frame/plugin.h"
+
+constexpr int VOTE_CHOICE_COUNT = 9;        // menu keys 1-9
+constexpr int VOTE_CHOICE_SIZE = 256;       // one choice, cut at 255 characters
+constexpr int VOTE_LIST_SIZE = 1024;        // corvid_mapvotelist, cut at 1023 characters
+constexpr int VOTE_MENU_PIECE = 176;        // characters of menu text per ShowMenu message
+constexpr int VOTE_MENU_SECONDS = 20;       // menu display time
+constexpr int VOTE_COUNT_DELAY = 22;        // vote end = time left at the start minus this
+constexpr float VOTE_CHANGE_DELAY = 10.0f;  // seconds from the result to the level change
+
+// StartFrame step: the vote phases, when corvid_mapvote is exactly 1.
+void RunMapVoteFrame();
+
+// Phase 0 -> 2: split the list, open the ballots, show the menu to every team player.
+void StartMapVote();
+// ClientCommand, while voting: records "menuselect <k>" once per player. Never takes the command.
+void CastMenuBallot(edict_t *pEntity);
+// Phase 2 -> 3, then 4 (extended / no winner) or 5 (change pending).
+void CountMapVotes();
+// Sends a menu to one player, in pieces of at most 176 characters.
+void ShowMenuToPlayer(edict_t *pEntity, int validKeys, int displaySeconds, const char *text);
+
+// The choices of the current vote, for tests and tools: count and text (null outside).
+int VoteChoiceCount();
+const char *VoteChoice(int index);
+// The server command prepared for a winning map.
+const char *ChangeLevelCommand();

@@ -1,0 +1,31 @@
+#include "protection/consistency.h"
+
+#include <cstring>
+
+#include "frame/plugin.h"
+#include "protection/locks.h"
+
+CORVID_ENTRY void AddConsistencyCommand() {
+    if (strcmp(g_engfuncs.pfnCmd_Argv(0), "corvid_forceconsistency") != 0) return;
+    const char *name = g_engfuncs.pfnCmd_Argc() > 1 ? g_engfuncs.pfnCmd_Argv(1) : "";
+    ProtectionRefusal refusal = AddProtectionEntry(ConsistencyTable, name, "");
+    if (refusal != ProtectionRefusal::None) {
+        LogProtectionRefusal(refusal, "consistency check for", name);
+        return;
+    }
+    gpMetaUtilFuncs->pfnLogMessage(PLID, "Added consistency check for \"%s\".", name);
+}
+
+bool IsModelPrecache(const char *fileName) {
+    return strstr(fileName, ".mdl") != nullptr || strstr(fileName, ".spr") != nullptr;
+}
+
+void ApplyConsistencyChecks() {
+    for (int i = 0; i < ConsistencyTable.count; i++) {
+        ProtectionEntry &entry = ConsistencyTable.entries[i];
+        entry.precacheIndex = IsModelPrecache(entry.name) ? g_engfuncs.pfnPrecacheModel(entry.name)
+                                                          : g_engfuncs.pfnPrecacheGeneric(entry.name);
+        // A file the engine could not precache cannot be compared either.
+        if (entry.precacheIndex > 0) g_engfuncs.pfnForceUnmodified(force_exactfile, nullptr, nullptr, entry.name);
+    }
+}

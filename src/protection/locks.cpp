@@ -1,0 +1,177 @@
+#include "protection/locks.h"
+
+#include <cstring>
+
+#include "frame/text.h"
+#include "frame/util.h"
+#include "players/playertable.h"
+#include "protection/consistency.h"
+#include "protection/exploits.h"
+
+ProtectionTable LockTable;
+ProtectionTable ConsistencyTable;
+bool specialLockOn;
+
+static const char SPECIAL_NAME[] = "_special";
+// One print to a client console; the engine's buffer for it is this size.
+constexpr size_t LISTING_PRINT_SIZE = 512;
+
+void ResetProtectionTables() {
+    memset(&LockTable, 0, sizeof(LockTable));
+    memset(&ConsistencyTable, 0, sizeof(ConsistencyTable));
+    specialLockOn = false;
+}
+
+void RegisterProtectionCommands() {
+    g_engfuncs.pfnAddServerCommand("corvid_addcvarlock", AddLockCommand);
+    g_engfuncs.pfnAddServerCommand("corvid_forceconsistency", AddConsistencyCommand);
+    ResetProtectionTables();
+}
+
+const ProtectionEntry *FindProtectionEntry(const ProtectionTable &table, const char *name) {
+    for (int i = 0; i < table.count && i < PROTECTION_TABLE_SIZE; i++)
+        if (strcmp(table.entries[i].name, name) == 0) return &table.entries[i];
+    return nullptr;
+}
+
+ProtectionRefusal AddProtectionEntry(ProtectionTable &table, const char *name, const char *value) {
+    if (FindProtectionEntry(table, name)) return ProtectionRefusal::Duplicate;
+    if (name[0] == '\0') return ProtectionRefusal::NoName;
+    if (strlen(name) >= PROTECTION_TEXT_SIZE) return ProtectionRefusal::NameTooLong;
+    if (strlen(value) >= PROTECTION_TEXT_SIZE) return ProtectionRefusal::ValueTooLong;
+    if (table.count < 0 || table.count >= PROTECTION_TABLE_SIZE) return ProtectionRefusal::TableFull;
+    ProtectionEntry &entry = table.entries[table.count];
+    StrCopy(entry.name, name);
+    StrCopy(entry.value, value);
+    entry.precacheIndex = 0;
+    table.count++;
+    return ProtectionRefusal::None;
+}
+
+// The refusal lines both commands share; "what" is "lock for cvar/cmd" or
+// "consistency check for".
+void LogProtectionRefusal(ProtectionRefusal refusal, const char *what, const char *name) {
+    switch (refusal) {
+        case ProtectionRefusal::NoName:
+            gpMetaUtilFuncs->pfnLogMessage(PLID, "Refused %s \"\": no name given.", what);
+            break;
+        case ProtectionRefusal::NameTooLong:
+            gpMetaUtilFuncs->pfnLogMessage(PLID, "Refused %s \"%s\": name longer than %d characters.", what, name,
+                                           PROTECTION_TEXT_SIZE - 1);
+            break;
+        case ProtectionRefusal::ValueTooLong:
+            gpMetaUtilFuncs->pfnLogMessage(PLID, "Refused %s \"%s\": value longer than %d characters.", what, name,
+                                           PROTECTION_TEXT_SIZE - 1);
+            break;
+        case ProtectionRefusal::TableFull:
+            gpMetaUtilFuncs->pfnLogMessage(PLID, "Refused %s \"%s\": table full (%d entries).", what, name,
+                                           PROTECTION_TABLE_SIZE);
+            break;
+        case ProtectionRefusal::None:
+        case ProtectionRefusal::Duplicate:
+            break;
+    }
+}
+
+CORVID_ENTRY void AddLockCommand() {
+    if (strcmp(g_engfuncs.pfnCmd_Argv(0), "corvid_addcvarlock") != 0) return;
+    const char *name = g_engfuncs.pfnCmd_Argc() > 1 ? g_engfuncs.pfnCmd_Argv(1) : "";
+    bool hasValue = g_engfuncs.pfnCmd_Argc() > 2;
+    const char *value = hasValue ? g_engfuncs.pfnCmd_Argv(2) : "";
+
+    if (strcmp(name, SPECIAL_NAME) == 0) {
+        specialLockOn = true;
+        gpMetaUtilFuncs->pfnLogMessage(PLID, "Added lock for cvar/cmd \"%s\".", SPECIAL_NAME);
+        return;
+    }
+    ProtectionRefusal refusal = AddProtectionEntry(LockTable, name, value);
+    if (refusal != ProtectionRefusal::None) {
+        LogProtectionRefusal(refusal, "lock for cvar/cmd", name);
+        return;
+    }
+    if (hasValue)
+        gpMetaUtilFuncs->pfnLogMessage(PLID, "Added lock for cvar/cmd \"%s\" to \"%s\".", name, value);
+    else
+        gpMetaUtilFuncs->pfnLogMessage(PLID, "Added lock for cvar/cmd \"%s\".", name);
+}
+
+static bool IsBotOrProxy(edict_t *pEntity) { return (VARS(pEntity)->flags & (FL_FAKECLIENT | FL_PROXY)) != 0; }
+
+void EnforceLocksOnConnect(edict_t *pEntity) {
+    if (!pEntity || IsBotOrProxy(pEntity)) return;
+    for (int i = 0; i < LockTable.count; i++) {
+        const ProtectionEntry &entry = LockTable.entries[i];
+        if (entry.value[0] != '\0') g_engfuncs.pfnClientCommand(pEntity, "%s %s;", entry.name, entry.value);
+        // From now on the name only runs crvd_wrn, so the player cannot undo the value.
+        g_engfuncs.pfnClientCommand(pEntity, "alias %s \"crvd_wrn %s\";", entry.name, entry.name);
+    }
+}
+
+// Team names as the server log writes them.
+static const char *LogTeamName(int team) {
+    static const char *const names[] = {"SPECTATOR", "Blue", "Red", "Yellow", "Green"};
+    if (team < 0 || team >= static_cast<int>(sizeof(names) / sizeof(names[0]))) return "Unknown";
+    return names[team];
+}
+
+bool CheckClientCommand(edict_t *pEntity) {
+    if (!pEntity || IsBotOrProxy(pEntity) || !RecordForEdict(pEntity)) return false;
+    const char *command = g_engfuncs.pfnCmd_Argv(0);
+
+    const ProtectionEntry *lock = FindProtectionEntry(LockTable, command);
+    if (lock) {
+        entvars_t *pev = VARS(pEntity);
+        UTIL_LogPrintf("\"%s<%i><%s><%s>\" used illegal command \"%s\"\n", STRING(pev->netname),
+                       g_engfuncs.pfnGetPlayerUserId(pEntity), g_engfuncs.pfnGetPlayerAuthId(pEntity),
+                       LogTeamName(pev->team), lock->name);
+        return true;
+    }
+    if (strcmp(command, SPECIAL_NAME) == 0) return SpecialProbeAnswer(pEntity);
+    if (strcmp(command, "jointeam") == 0) {
+        SpecialProbeSend(pEntity);
+        return false;
+    }
+    if (strcmp(command, "showlocks") == 0) {
+        ShowLocks(pEntity);
+        return true;
+    }
+    return false;
+}
+
+// Collects the listing line by line; a line that would not fit the current
+// print sends what is there first, so no line is ever cut.
+struct ListingPrinter {
+    edict_t *player;
+    char text[LISTING_PRINT_SIZE];
+
+    void Flush() {
+        if (text[0] != '\0') g_engfuncs.pfnClientPrintf(player, print_console, text);
+        text[0] = '\0';
+    }
+    void Add(const char *piece) {
+        if (strlen(text) + strlen(piece) >= sizeof(text)) Flush();
+        StrAppend(text, piece);
+    }
+};
+
+void ShowLocks(edict_t *pEntity) {
+    ListingPrinter printer{pEntity, {}};
+    char line[2 * PROTECTION_TEXT_SIZE + 8];
+    printer.Add("The following commands are locked:");
+    for (int i = 0; i < LockTable.count; i++) {
+        const ProtectionEntry &entry = LockTable.entries[i];
+        if (entry.value[0] != '\0')
+            StrFormat(line, sizeof(line), "\n%s \"%s\"", entry.name, entry.value);
+        else
+            StrFormat(line, sizeof(line), "\n%s", entry.name);
+        printer.Add(line);
+    }
+    if (specialLockOn) printer.Add("\n_special");
+    printer.Add("\nThe following files are checked:");
+    for (int i = 0; i < ConsistencyTable.count; i++) {
+        StrFormat(line, sizeof(line), "\n%s", ConsistencyTable.entries[i].name);
+        printer.Add(line);
+    }
+    printer.Add("\n");
+    printer.Flush();
+}

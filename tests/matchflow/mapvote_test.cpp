@@ -1,0 +1,276 @@
+// Map vote: menus, ballots, the tally and its three outcomes, driven through
+// the server frames with the game clock running.
+#include <string>
+#include <vector>
+
+#include "tests/support/server_fixture.h"
+
+using sim::EventKind;
+
+namespace {
+
+struct Ballot {
+    int index;
+    int team;
+    const char *line;
+};
+
+class MapVote : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        sim::SetCvar("corvid_mapvote", "1");
+        for (int i = 1; i <= 6; i++) Connect(i, "p" + std::to_string(i), 10 + i);
+    }
+    static void TeamsAll(int team) {
+        for (int i = 1; i <= 6; i++) sim::SetTeam(i, team);
+    }
+    // A 3-minute map: the vote opens 61 s in (119 s left) and is counted
+    // once fewer than 97 s are left.
+    static void OpenVote(const std::string &list) {
+        sim::SetCvar("corvid_mapvotelist", list.c_str());
+        sim::StartClockedMap("2fort", 3);
+        TeamsAll(1);
+        ClearEvents();
+        sim::RunGameFrames(61.0f, 0.5f);
+    }
+    static std::vector<const sim::Event *> Menus(int index) {
+        std::vector<const sim::Event *> menus;
+        for (const sim::Event *event : PluginMessages("ShowMenu"))
+            if (event->player == index) menus.push_back(event);
+        return menus;
+    }
+    static std::string MenuText(int index) {
+        std::string text;
+        for (const sim::Event *event : Menus(index)) text += event->items.at(3).text;
+        return text;
+    }
+    static std::vector<std::string> ServerCommands() { return Texts(EventKind::ServerCommand); }
+};
+
+TEST_F(MapVote, TallyTiesAndIgnoredBallots) {
+    struct Case {
+        const char *name;
+        std::vector<Ballot> ballots;
+        const char *result;
+    } cases[] = {
+        {"first to reach the tied count wins",
+         {{1, 1, "menuselect 1"}, {2, 1, "menuselect 2"}, {3, 2, "menuselect 2"}, {4, 2, "menuselect 1"}},
+         "Corvid: Switching to 2fort in 10 seconds...\n"},
+        {"counted in entity-index order",
+         {{5, 1, "menuselect 1"}, {3, 1, "menuselect 2"}},
+         "Corvid: Switching to 2fort in 10 seconds...\n"},
+        {"nobody voted", {}, "Corvid: No map won. Defaulting to mapcycle...\n"},
+        {"a ballot cannot be changed",
+         {{1, 1, "menuselect 3"}, {1, 1, "menuselect 2"}, {2, 1, "menuselect 2"}},
+         "Corvid: Switching to well in 10 seconds...\n"},
+        {"ballots that do not count",
+         {{1, 1, "menuselect 0"},
+          {2, 1, "menuselect 10"},
+          {3, 1, "menuselect 4"},  // beyond the three choices shown
+          {4, 1, "menuselect 2 2"},
+          {5, 1, "menuselect abc"},
+          {6, 0, "menuselect 2"},  // spectator
+          {1, 1, "MenuSelect 2"},
+          {2, 1, "menuselect -1"}},
+         "Corvid: No map won. Defaulting to mapcycle...\n"},
+        {"leading digits count", {{1, 1, "menuselect 3abc"}}, "Corvid: Switching to well in 10 seconds...\n"},
+        {"extend", {{6, 4, "menuselect 1"}}, "Corvid: Extending map 3 more minutes...\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenVote("extend;2fort;well");
+        ASSERT_EQ(Menus(1).size(), 1u);
+        for (const Ballot &ballot : c.ballots) {
+            sim::SetTeam(ballot.index, ballot.team);
+            // A ballot never takes the command: the game still handles it.
+            EXPECT_EQ(sim::PlayerCommand(ballot.index, ballot.line), MRES_IGNORED);
+            EXPECT_TRUE(GameSaw(std::string("ClientCommand ") + ballot.line, ballot.index));
+        }
+        sim::RunGameFrames(21.0f, 0.5f);
+        EXPECT_TRUE(ChatLines().empty());  // not counted yet at 97 s left
+        sim::RunGameFrames(2.0f, 0.5f);
+        EXPECT_EQ(ChatLines(), std::vector<std::string>{std::string("0:") + c.result});
+    }
+}
+
+TEST_F(MapVote, BallotsOutsideAnOpenVoteAreIgnored) {
+    sim::SetCvar("corvid_mapvotelist", "extend;2fort");
+    sim::StartClockedMap("2fort", 3);
+    TeamsAll(1);
+    sim::PlayerCommand(1, "menuselect 2");  // before the vote
+    sim::RunGameFrames(61.0f, 0.5f);
+    sim::RunGameFrames(25.0f, 0.5f);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: No map won. Defaulting to mapcycle...\n"});
+    ClearEvents();
+    sim::PlayerCommand(2, "menuselect 2");  // after the count: no second result
+    sim::RunGameFrames(20.0f, 0.5f);
+    EXPECT_TRUE(ChatLines().empty());
+}
+
+TEST_F(MapVote, MenuTextAndKeys) {
+    std::string eleven, elevenMenu = "Corvid Map Vote\n\n";
+    for (int i = 1; i <= 11; i++) eleven += (i > 1 ? ";m" : "m") + std::to_string(i);
+    for (int i = 1; i <= 8; i++) elevenMenu += std::to_string(i) + ". m" + std::to_string(i) + "\n";
+    elevenMenu += "9. m11\n";
+
+    std::string longChoice(300, 'c');
+    std::string longList;
+    for (int i = 0; i < 9; i++) longList += (i ? ";" : "") + std::string(120, static_cast<char>('a' + i));
+    std::string cutList = longList.substr(0, 1023), longListMenu = "Corvid Map Vote\n\n";
+    for (int i = 0; i < 9; i++) longListMenu += std::to_string(i + 1) + ". " + cutList.substr(i * 121, 120) + "\n";
+
+    struct Case {
+        std::string list, menu;
+        int keys;
+    } cases[] = {
+        {"extend", "Corvid Map Vote\n\n1. extend\n", 1},
+        {";;2fort;;;well;", "Corvid Map Vote\n\n1. 2fort\n2. well\n", 3},
+        {"", "Corvid Map Vote\n\n", 0},
+        {eleven, elevenMenu, 511},
+        {"extend;" + longChoice, "Corvid Map Vote\n\n1. extend\n2. " + longChoice.substr(0, 255) + "\n", 3},
+        {longList, longListMenu, 511},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list.substr(0, 40));
+        OpenVote(c.list);
+        sim::SetTeam(6, 0);
+        EXPECT_EQ(MenuText(1), c.menu);
+        ASSERT_FALSE(Menus(1).empty());
+        for (const sim::Event *menu : Menus(1)) {
+            EXPECT_EQ(menu->msgDest, MSG_ONE);
+            EXPECT_EQ(menu->items.at(0).number, c.keys);
+            EXPECT_EQ(menu->items.at(1).number, 20);
+        }
+    }
+    // Spectators are shown nothing.
+    sim::SetCvar("corvid_mapvotelist", "extend");
+    sim::StartClockedMap("2fort", 3);
+    TeamsAll(1);
+    sim::SetTeam(6, 0);
+    ClearEvents();
+    sim::RunGameFrames(61.0f, 0.5f);
+    EXPECT_EQ(Menus(1).size(), 1u);
+    EXPECT_TRUE(Menus(6).empty());
+}
+
+TEST_F(MapVote, LongMenuArrivesInPiecesOf176) {
+    std::string list;
+    for (int i = 0; i < 4; i++) list += (i ? ";" : "") + std::string(60, static_cast<char>('a' + i));
+    OpenVote(list);
+    std::vector<const sim::Event *> pieces = Menus(1);
+    ASSERT_EQ(pieces.size(), 2u);  // 17 + 4 * 64 = 273 characters
+    EXPECT_EQ(pieces[0]->items.at(2).number, 1);
+    EXPECT_EQ(pieces[0]->items.at(3).text.size(), 176u);
+    EXPECT_EQ(pieces[1]->items.at(2).number, 0);
+    EXPECT_EQ(pieces[1]->items.at(3).text.size(), 273u - 176u);
+    EXPECT_EQ(MenuText(1).substr(0, 20), "Corvid Map Vote\n\n1. ");
+}
+
+TEST_F(MapVote, ExtendTwiceAddsTheStartingLimitEachTime) {
+    sim::SetCvar("corvid_mapvotelist", "extend");
+    sim::StartClockedMap("2fort", 30);
+    TeamsAll(1);
+    ClearEvents();
+    sim::RunGameFrames(1681.0f, 1.0f);  // 119 s left
+    ASSERT_EQ(Menus(1).size(), 1u);
+    sim::PlayerCommand(1, "menuselect 1");
+    sim::RunGameFrames(30.0f, 1.0f);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: Extending map 30 more minutes...\n"});
+    EXPECT_EQ(sim::CvarText("mp_timelimit"), "60");
+
+    // Re-armed: the next vote comes near the new end, 60 minutes into the map.
+    sim::RunGameFrames(1768.0f, 1.0f);  // 3479 s played
+    EXPECT_EQ(Menus(1).size(), 1u);
+    sim::RunGameFrames(2.0f, 1.0f);
+    ASSERT_EQ(Menus(1).size(), 2u);
+    sim::PlayerCommand(2, "menuselect 1");
+    sim::RunGameFrames(30.0f, 1.0f);
+    EXPECT_EQ(ChatLines(), (std::vector<std::string>{"0:Corvid: Extending map 30 more minutes...\n",
+                                                     "0:Corvid: Extending map 30 more minutes...\n"}));
+    EXPECT_EQ(sim::CvarText("mp_timelimit"), "90");
+    EXPECT_TRUE(ServerCommands().empty());
+}
+
+TEST_F(MapVote, WinningMapChangesTheLevelTenSecondsAfterTheCount) {
+    OpenVote("extend;dustbowl");
+    sim::PlayerCommand(1, "menuselect 2");
+    sim::RunGameFrames(23.0f, 0.5f);
+    std::vector<const sim::Event *> chat = PluginMessages("SayText");
+    ASSERT_EQ(chat.size(), 1u);
+    double countedAt = chat[0]->time;
+    std::vector<const sim::Event *> intermission = PluginMessages("", SVC_INTERMISSION);
+    ASSERT_EQ(intermission.size(), 1u);
+    EXPECT_EQ(intermission[0]->msgDest, MSG_ALL);
+    EXPECT_TRUE(intermission[0]->items.empty());
+
+    sim::RunGameFrames(15.0f, 0.5f);
+    std::vector<const sim::Event *> commands = sim::EventsOf(EventKind::ServerCommand);
+    ASSERT_EQ(commands.size(), 1u);  // the engine changed the level at once
+    EXPECT_EQ(commands[0]->text, "changelevel dustbowl\n");
+    EXPECT_GT(commands[0]->time, countedAt + 10.0);
+    EXPECT_LE(commands[0]->time, countedAt + 10.5);
+    EXPECT_EQ(sim::CurrentMap(), "dustbowl");
+    EXPECT_EQ(sim::LevelChanges(), 1);
+}
+
+TEST_F(MapVote, ChangeLevelRepeatsUntilTheEngineChangesTheLevel) {
+    sim::E().validMaps = {"2fort", "well"};  // the engine does not have dustbowl
+    OpenVote("extend;dustbowl");
+    sim::PlayerCommand(1, "menuselect 2");
+    sim::RunGameFrames(23.0f, 0.5f);
+    ClearEvents();
+    sim::RunGameFrames(12.0f, 0.5f);
+    std::vector<std::string> commands = ServerCommands();
+    EXPECT_GE(commands.size(), 3u);
+    for (const std::string &command : commands) EXPECT_EQ(command, "changelevel dustbowl\n");
+    EXPECT_EQ(sim::LevelChanges(), 0);
+}
+
+TEST_F(MapVote, NoVoteInTheFirstThreeSecondsAndOnlyWhenSwitchedToOne) {
+    struct Case {
+        const char *mapvote;
+        bool runs;
+    } cases[] = {{"1", true}, {"1.5", true}, {"2", false}, {"0", false}, {"0.9", false}, {"-1", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mapvote);
+        sim::SetCvar("corvid_mapvote", c.mapvote);
+        sim::SetCvar("corvid_mapvotetime", "2000");  // time left is below it from the start
+        double start = sim::E().globals.time;
+        sim::StartClockedMap("2fort", 30);
+        TeamsAll(1);
+        ClearEvents();
+        sim::RunGameFrames(5.0f, 0.5f);
+        std::vector<const sim::Event *> menus = Menus(1);
+        if (!c.runs) {
+            EXPECT_TRUE(menus.empty());
+            continue;
+        }
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_GT(menus[0]->time - start, 3.0);
+        EXPECT_LE(menus[0]->time - start, 3.5);
+    }
+}
+
+TEST_F(MapVote, RunsAndCountsWithThePluginSwitchedOff) {
+    sim::SetCvar("corvid_options", "-1");
+    OpenVote("extend;well");
+    ASSERT_EQ(Menus(1).size(), 1u);
+    sim::PlayerCommand(2, "menuselect 2");
+    sim::RunGameFrames(25.0f, 0.5f);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: Switching to well in 10 seconds...\n"});
+}
+
+TEST_F(MapVote, LongWinningNameIsCutBeforeTheLineEnd) {
+    const std::string name(255, 'w');
+    OpenVote("extend;" + name);
+    sim::PlayerCommand(1, "menuselect 2");
+    sim::RunGameFrames(35.0f, 0.5f);
+    std::vector<std::string> commands = ServerCommands();
+    ASSERT_FALSE(commands.empty());
+    // The command still ends its line, so nothing after it runs on the same line.
+    EXPECT_EQ(commands[0], "changelevel " + name.substr(0, 242) + "\n");
+    EXPECT_EQ(commands[0].size(), 255u);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The speedometer and the status block: texts byte for byte, and sending only on change.
+#include "tests/tracking/harness.h"
+
+#include <cstring>
+
+#include "commands/hudtext.h"
+#include "hud/statushud.h"
+#include "players/playertable.h"
+#include "tracking/objectives.h"
+#include "tracking/teamscores.h"
+
+static std::string Bar(int filled, int mark) {
+    std::string bar = "[";
+    for (int i = 1; i <= 14; i++) {
+        if (i - 1 == mark) bar += "|";
+        bar += i <= filled ? "x" : "  ";
+    }
+    return bar + "]";
+}
+
+TEST(SpeedometerText, Cases) {
+    const struct {
+        const char *name;
+        int mode;
+        int speed;
+        float maxSpeed;
+        float limit;
+        std::string text;
+        int red, green;  // -1: left as given (text mode)
+    } cases[] = {
+        {"standing still", 1, 0, 300, 0, "[ speed - 00% ]", -1, -1},
+        {"half speed", 1, 150, 300, 0, "[ speed - 50% ]", -1, -1},
+        {"over the maximum", 1, 450, 300, 0, "[ speed - 150% ]", -1, -1},
+        {"no maxspeed", 1, 250, 0, 0, "[ speed - 00% ]", -1, -1},
+        {"graph at maxspeed", 2, 300, 300, 0, Bar(8, 8), 0, 255},
+        {"graph standing", 2, 0, 300, 0, Bar(0, 8), 0, 255},
+        {"graph beyond full scale", 2, 600, 300, 0, Bar(14, 8), 255, 0},
+        {"graph between", 2, 400, 300, 0, Bar(11, 8), 200, 55},
+        {"graph with a speed limit", 2, 300, 300, 2.0f, Bar(7, 7), 0, 255},
+        {"graph with no maxspeed", 2, 0, 0, 0, Bar(0, -1), 0, 255},
+        {"graph moving with no maxspeed", 2, 100, 0, 0, Bar(0, -1), 255, 0},
+        {"any other mode draws the graph", 5, 300, 300, 0, Bar(8, 8), 0, 255},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        char text[HUD_BUILD_SIZE];
+        byte red = 7, green = 7, blue = 7;
+        BuildSpeedometerText(text, sizeof(text), row.mode, row.speed, row.maxSpeed, row.limit, &red, &green, &blue);
+        EXPECT_EQ(std::string(text), row.text);
+        EXPECT_EQ(red, row.red < 0 ? 7 : row.red);
+        EXPECT_EQ(green, row.green < 0 ? 7 : row.green);
+        EXPECT_EQ(blue, row.red < 0 ? 7 : 0);
+    }
+}
+
+class StatusHud : public InProcess {
+  protected:
+    void SetUp() override {
+        InProcess::SetUp();
+        sim::StartMap("2fort", 30);
+        viewer = JoinTeam(1, "Bob", 1);
+        JoinTeam(2, "Ann", 2);
+        sim::SetCvar("corvid_options", "11");  // 0x001 | 0x002 | 0x008
+        sim::SetCvar("mp_timeleft", "725");
+        sim::E().globals.time = 500.0f;
+    }
+    std::string Build() {
+        char text[HUD_BUILD_SIZE];
+        BuildStatusText(text, sizeof(text), viewer);
+        return text;
+    }
+    edict_t *viewer = nullptr;
+};
+
+TEST_F(StatusHud, FlagsExample) {
+    hudMode = HUDMODE_FLAGS;
+    TeamTable[1].score = 2;
+    TeamTable[2].score = 1;
+    ObjectiveTable[1].flagTime = 430.0f;
+    snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "carried");
+    ObjectiveTable[2].carrier = 2;
+    ObjectiveTable[2].flagTime = 496.0f;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 2 - 1:10 - base ]\n[ red - 1 - 0:04 - carried by Ann ]");
+
+    sim::SetCvar("corvid_options", "9");  // no detail: the bare state, no name
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 2 - 1:10 - base ]\n[ red - 1 - 0:04 - carried ]");
+    sim::SetCvar("corvid_options", "8");  // no timer either
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 2 - base ]\n[ red - 1 - carried ]");
+}
+
+TEST_F(StatusHud, DroppedFlagShowsPlaceAndCountdown) {
+    hudMode = HUDMODE_FLAGS;
+    ObjectiveTable[2] = ObjectiveRecord{};
+    snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "dropped");
+    snprintf(ObjectiveTable[2].dropLabel[1], DROP_LABEL_SIZE, "our ramp");
+    snprintf(ObjectiveTable[2].dropLabel[2], DROP_LABEL_SIZE, "their ramp");
+    ObjectiveTable[2].flagTime = 535.0f;
+    snprintf(ObjectiveTable[1].flagState, FLAG_STATE_SIZE, "base");
+    ObjectiveTable[1].flagTime = 500.0f;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - 0:00 - base ]\n[ red - 0 - 0:35 - our ramp ]");
+    viewer->v.team = 2;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - 0:00 - base ]\n[ red - 0 - 0:35 - their ramp ]");
+    // Past the return time without a return text: negative parts.
+    sim::E().globals.time = 600.0f;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - 1:40 - base ]\n[ red - 0 - -1:-5 - their ramp ]");
+    // A viewer on a team with no drop label sees the state word.
+    viewer->v.team = 9;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - 1:40 - base ]\n[ red - 0 - -1:-5 - dropped ]");
+    viewer->v.team = -1;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - 1:40 - base ]\n[ red - 0 - -1:-5 - dropped ]");
+}
+
+TEST_F(StatusHud, CarrierWithoutEntityShowsTheState) {
+    hudMode = HUDMODE_FLAGS;
+    sim::SetCvar("corvid_options", "10");
+    for (int carrier : {-1, 300, 40}) {
+        SCOPED_TRACE(carrier);
+        snprintf(ObjectiveTable[1].flagState, FLAG_STATE_SIZE, "carried");
+        ObjectiveTable[1].carrier = carrier;
+        EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - carried ]\n[ red - 0 - base ]");
+    }
+}
+
+TEST_F(StatusHud, OtherModes) {
+    TeamTable[1].score = 4;
+    TeamTable[2].score = 1;
+    hudMode = HUDMODE_SCORES;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 4 ]\n[ red - 1 ]\n");
+    TeamTable[4].score = 1;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 4 ]\n[ red - 1 ]\n[ yellow - 0 ]\n[ green - 1 ]\n");
+    TeamTable[4].score = -2;  // only scores above 0 add the lines
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 4 ]\n[ red - 1 ]\n");
+
+    TeamTable[3].score = 6;
+    hudMode = HUDMODE_HUNTED;
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ hunted - 4 ]\n[ assassins - 6 ]\n");
+
+    sim::StartMap("tiger", 30);
+    sim::SetCvar("mp_timeleft", "725");
+    TeamTable[1].score = 4;
+    ObjectiveTable[1].pointOwner = 1;
+    ObjectiveTable[5].pointOwner = 1;
+    ObjectiveTable[3].pointOwner = 2;
+    ObjectiveTable[0].pointOwner = 1;  // record 0 is no capture point
+    EXPECT_EQ(Build(),
+              "[ timeleft - 12:05 ]\n[ blue - 4 - controlling [sniper deck] [lighthouse] ]\n"
+              "[ red - 0 - controlling [boat] ]\n");
+
+    sim::SetCvar("mp_timeleft", "59.9");
+    hudMode = 77;
+    EXPECT_EQ(Build().substr(0, 20), "[ timeleft - 0:59 ]\n");
+}
+
+// The status block travels only when its text changed, on the status channel.
+TEST_F(StatusHud, SentOnlyOnChange) {
+    hudMode = HUDMODE_FLAGS;
+    PlayerTable[1].hudOn = true;
+    PlayerTable[1].hudColor[0] = 300.0f;   // out of range: the integer's low byte
+    PlayerTable[1].hudColor[1] = -1.0f;
+    PlayerTable[1].hudColor[2] = 1e20f;    // far out: no overflow
+    sim::E().events.clear();
+    for (int i = 0; i < 30; i++) sim::RunFrame(0.01f);  // within one second: the timers do not move
+    std::vector<const sim::Event *> sent = PluginMessages(SVC_TEMPENTITY);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->player, 1);
+    EXPECT_EQ(sent[0]->items[1].number, statusChannel);
+    EXPECT_EQ(sent[0]->items[5].number, 44);
+    EXPECT_EQ(sent[0]->items[6].number, 255);
+    EXPECT_EQ(sent[0]->items.back().text, PlayerTable[1].lastHudText);
+
+    sim::SendTeamScore("Blue", 1);
+    sim::RunFrame(0.01f);
+    sim::RunFrame(0.01f);
+    EXPECT_EQ(PluginMessages(SVC_TEMPENTITY).size(), 2u);
+
+    // Status HUD off (bit 0x008), or the player's switch off: nothing.
+    snprintf(PlayerTable[1].lastHudText, sizeof(PlayerTable[1].lastHudText), "updateme");
+    sim::SetCvar("corvid_options", "3");
+    sim::RunFrame(0.01f);
+    sim::SetCvar("corvid_options", "-1");
+    sim::RunFrame(0.01f);
+    sim::SetCvar("corvid_options", "11");
+    PlayerTable[1].hudOn = false;
+    sim::RunFrame(0.01f);
+    EXPECT_EQ(PluginMessages(SVC_TEMPENTITY).size(), 2u);
+    PlayerTable[1].hudOn = true;
+    sim::RunFrame(0.01f);
+    EXPECT_EQ(PluginMessages(SVC_TEMPENTITY).size(), 3u);
+}
+
+TEST_F(StatusHud, SpeedometerOnChangeAndAfterRespawn) {
+    sim::SetCvar("corvid_options", "4");
+    PlayerRecord &record = PlayerTable[1];
+    record.speedoMode = SPEEDO_TEXT;
+    viewer->v.maxspeed = 300;
+    viewer->v.velocity[0] = 90;
+    viewer->v.velocity[1] = 120;  // 150 units/s
+    sim::E().events.clear();
+    for (int i = 0; i < 5; i++) sim::RunFrame(0.01f);
+    std::vector<const sim::Event *> sent = PluginMessages(SVC_TEMPENTITY);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->items.back().text, "[ speed - 50% ]");
+    EXPECT_EQ(sent[0]->items[1].number, speedoChannel);
+    EXPECT_EQ(sent[0]->items[3].number, -8192);  // speedoY -1
+
+    // Dead: the dead-time bookkeeping renews lastDeadTime, and the unchanged
+    // line is sent again on every frame until 0.1 s after the last dead frame.
+    viewer->v.deadflag = DEAD_RESPAWNABLE;
+    sim::RunFrame(0.01f);
+    viewer->v.deadflag = DEAD_NO;
+    viewer->v.health = 100;
+    for (int i = 0; i < 20; i++) sim::RunFrame(0.01f);
+    size_t resent = PluginMessages(SVC_TEMPENTITY).size() - 1;
+    EXPECT_GE(resent, 9u);
+    EXPECT_LE(resent, 12u);
+
+    // Speedometer off by bit, or by the player's mode.
+    size_t before = PluginMessages(SVC_TEMPENTITY).size();
+    viewer->v.velocity[0] = 0;
+    sim::SetCvar("corvid_options", "8");
+    sim::RunFrame(0.01f);
+    sim::SetCvar("corvid_options", "4");
+    record.speedoMode = SPEEDO_OFF;
+    sim::RunFrame(0.01f);
+    EXPECT_EQ(PluginMessages(SVC_TEMPENTITY).size(), before);
+}
+
+TEST_F(StatusHud, BotsAndProxiesGetNoHud) {
+    sim::SetCvar("corvid_options", "12");
+    edict_t *bot = sim::ConnectPlayer(3, sim::ConnectOptions{"bot", 0, "", sim::ClientKind::Bot});
+    ASSERT_NE(bot, nullptr);
+    PlayerTable[3].hudOn = true;
+    PlayerTable[3].speedoMode = SPEEDO_TEXT;
+    bot->v.maxspeed = 300;
+    sim::E().events.clear();
+    sim::RunFrame(0.01f);
+    for (const sim::Event *message : PluginMessages()) EXPECT_NE(message->player, 3);
+}
