@@ -17,6 +17,12 @@ void SleepMilliseconds(int milliseconds);
 // Milliseconds from an arbitrary fixed point; never goes backwards.
 unsigned long MonotonicMilliseconds();
 
+// Flags shared by the two threads. Compiler atomics rather than std::atomic,
+// whose out-of-line helpers would be exported from the shared library.
+inline int AtomicLoad(const int *flag) { return __atomic_load_n(flag, __ATOMIC_ACQUIRE); }
+inline void AtomicStore(int *flag, int value) { __atomic_store_n(flag, value, __ATOMIC_RELEASE); }
+inline void AtomicOr(int *flag, int bits) { __atomic_fetch_or(flag, bits, __ATOMIC_RELEASE); }
+
 // A lock with one condition on it. Storage is opaque so no OS header leaks
 // out. MonitorInit runs once, before any second thread can touch it.
 struct PlatformMonitor {

@@ -1,6 +1,5 @@
 #include "webstatus/webupdate.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +37,7 @@ static const int CALL_WANTS_REPORT = 1;
 static const int CALL_HAS_LOG = 2;
 static const int LOG_CAPACITY = 4;   // at most one line per report, answered before the next
 static PlatformMonitor handoverMonitor;
-static std::atomic<int> workerCalls;
+static int workerCalls;  // AtomicLoad / AtomicStore / AtomicOr only
 static struct {
     bool asked;                          // the worker waits for an answer
     bool answered;
@@ -134,13 +133,13 @@ static bool PrepareReport() {
 }
 
 void WebUpdate_ServeWorker() {
-    if (workerCalls.load(std::memory_order_acquire) == 0) return;
+    if (AtomicLoad(&workerCalls) == 0) return;
 
     const char *lines[LOG_CAPACITY];
     int lineCount;
     bool asked;
     MonitorLock(&handoverMonitor);
-    workerCalls.store(0, std::memory_order_relaxed);
+    AtomicStore(&workerCalls, 0);
     lineCount = handover.logCount;
     memcpy(lines, handover.logLines, sizeof(lines));
     handover.logCount = 0;
@@ -168,7 +167,7 @@ static bool AwaitReport(char *request, size_t size, WebHost *target) {
     MonitorLock(&handoverMonitor);
     handover.answered = false;
     handover.asked = true;
-    workerCalls.fetch_or(CALL_WANTS_REPORT, std::memory_order_release);
+    AtomicOr(&workerCalls, CALL_WANTS_REPORT);
     while (!handover.answered) MonitorWait(&handoverMonitor);
     bool hasReport = handover.hasReport;
     if (hasReport) {
@@ -182,7 +181,7 @@ static bool AwaitReport(char *request, size_t size, WebHost *target) {
 static void PostLogLine(const char *line) {
     MonitorLock(&handoverMonitor);
     if (handover.logCount < LOG_CAPACITY) handover.logLines[handover.logCount++] = line;
-    workerCalls.fetch_or(CALL_HAS_LOG, std::memory_order_release);
+    AtomicOr(&workerCalls, CALL_HAS_LOG);
     MonitorUnlock(&handoverMonitor);
 }
 
