@@ -44,7 +44,7 @@ static struct {
     bool hasReport;                      // the answer carries a request
     char request[WEB_REQUEST_SIZE];
     WebHost target;
-    const char *logLines[LOG_CAPACITY];  // fixed texts, written by the game thread
+    const char *logLines[LOG_CAPACITY];  // fixed texts from the worker, logged by the game thread
     int logCount;
 } handover;
 
