@@ -16,6 +16,7 @@
 #include "protection/consistency.h"
 #include "protection/exploits.h"
 #include "protection/locks.h"
+#include "webstatus/webupdate.h"
 
 int mapVoteState;
 float voteHoldOffTime;
@@ -73,6 +74,7 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffe
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    WebUpdate_MapStarted();
     LoadAreasForMap();
     mapVoteState = MAPVOTE_IDLE;
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
@@ -119,6 +121,8 @@ CORVID_ENTRY static void PlayerPostThink(edict_t *pEntity) {
 }
 
 CORVID_ENTRY static void StartFrame() {
+    if (CvarInt("corvid_webupdate") > 0) WebUpdate_FrameTick();
+    WebUpdate_ServeWorker();  // a started worker reports whatever corvid_webupdate says now
     if (CvarInt("corvid_mapvote") == 1) RunMapVoteFrame();
     SetMetaResult(MRES_IGNORED);
 }
