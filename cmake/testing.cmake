@@ -26,6 +26,9 @@ function(corvid_add_gtest name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "CORVID_PLUGIN=$<TARGET_FILE:corvid_mm>;CORVID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "CORVID_PLUGIN=$<TARGET_FILE:corvid_mm>")
+  # A list-valued ENVIRONMENT would be split by the discovery step: the source
+  # folder goes in as a definition instead.
+  target_compile_definitions(${name} PRIVATE CORVID_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${name} corvid_mm)
 endfunction()

@@ -47,6 +47,22 @@ for target in native asan i386 windows; do
   fi
 done
 
+# The web reporter's thread hand-over, under ThreadSanitizer (its own build of that test).
+echo "== test tsan (build-tsan)"
+tsan_log="$CORVID_ROOT/build-tsan.log"
+bash "$CORVID_ROOT/tests/webstatus/run-tsan.sh" "$CORVID_ROOT/build-tsan" 2>&1 | tee "$tsan_log"
+tsan_status=${PIPESTATUS[0]}
+tsan_line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$tsan_log" | tail -n 1 || true)
+if [ -n "$tsan_line" ]; then
+  total_tests=$((total_tests + $(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$tsan_line")))
+  total_failed=$((total_failed + $(sed -E 's/.* ([0-9]+) tests? failed out of [0-9]+.*/\1/' <<<"$tsan_line")))
+else
+  tsan_line="no tests ran"
+  tsan_status=1
+fi
+summaries+=("$(printf '%-9s %s' "tsan:" "$tsan_line")")
+[ "$tsan_status" -eq 0 ] || failed_steps+=("tests of tsan")
+
 echo
 echo "== summary ($(( $(date +%s) - started )) s)"
 for line in "${summaries[@]}"; do echo "$line"; done

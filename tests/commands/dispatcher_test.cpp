@@ -240,7 +240,9 @@ TEST(Dispatcher, ClassCommandHoldsTheClassBackForOneFrame) {
 class NextMap : public ::testing::Test {
 protected:
     void WriteCycle(const std::string &text) {
-        dir = ::testing::TempDir() + "corvid-cycle";
+        // One folder per test and process: ctest -j runs tests side by side.
+        dir = ::testing::TempDir() + "corvid-cycle-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(getpid());
         std::string command = "mkdir -p '" + dir + "'";
         ASSERT_EQ(system(command.c_str()), 0);
         std::ofstream(dir + "/mapcycle.txt", std::ios::binary) << text;
