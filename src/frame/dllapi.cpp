@@ -63,8 +63,8 @@ CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char *pszName
 CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
     bool taken = false;
     if (mapVoteState == MAPVOTE_VOTING) CastMenuBallot(pEntity);  // never takes the command
-    if (SwitchOn()) taken = CheckClientCommand(pEntity);
-    if (!taken && SwitchOn()) taken = DispatchClientCommand(pEntity);
+    // A command the lock check takes never reaches the dispatcher.
+    if (SwitchOn()) taken = CheckClientCommand(pEntity) || DispatchClientCommand(pEntity);
     SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
 }
 
