@@ -24,6 +24,7 @@ void SendTeamScore(const std::string &teamName, int score, int deaths) {
 
 void SendHudTextTo(int index, const std::string &text) { SendUserMessage("HudText", index, {StringItem(text)}); }
 
+// HudTextPro adds a byte after the text (0: not a hint).
 void SendHudTextProTo(int index, const std::string &text) {
     SendUserMessage("HudTextPro", index, {StringItem(text), ByteItem(0)});
 }
