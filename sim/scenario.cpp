@@ -919,8 +919,10 @@ static const ScenarioVerb VERBS[] = {
 };
 
 // Tables of verbs defined in other files (one extern and one row each).
+extern const ScenarioVerb OBJECTIVE_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
+    OBJECTIVE_VERBS,
     nullptr,
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/host.h"
+#include "sim/tfc_events.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -452,11 +453,7 @@ void GameSpawn(int index, int playerClass, int team) {
 // A player dies: the game writes the death notice and logs the kill; the
 // victim is dead until his next spawn.
 void GameKill(int killer, int victim, const std::string &weapon) {
-    GameMessageBegin(MSG_ALL, UserMsg("DeathMsg"), nullptr, nullptr);
-    GameWriteByte(killer);
-    GameWriteByte(victim);
-    GameWriteString(weapon.c_str());
-    GameMessageEnd();
+    SendDeathNotice(killer, victim, weapon);
     if (Connected(victim)) {
         edict_t *ed = EdictOf(victim);
         ed->v.health = 0;
@@ -472,47 +469,19 @@ void GameKill(int killer, int victim, const std::string &weapon) {
         GameLog(LogName(victim) + " committed suicide with \"" + weapon + "\" (world)\n");
 }
 
-// A sentry gun destroyed: a death notice with no victim player, and its owner told.
-void GameSentryKill(int killer, int owner) {
-    GameMessageBegin(MSG_ALL, UserMsg("DeathMsg"), nullptr, nullptr);
-    GameWriteByte(killer);
-    GameWriteByte(-1);
-    GameWriteString("sentrygun");
-    GameMessageEnd();
-    if (Connected(owner)) GameTextMsg(owner, HUD_PRINTCENTER, {"#Sentry_destroyed"});
-}
+// The messages themselves are written in tfc_events.cpp, as the tests send them.
+void GameSentryKill(int killer, int owner) { PlaySentryDestroyed(owner, killer); }
 
-void GameTeamScore(int team, int score) {
-    GameMessageBegin(MSG_ALL, UserMsg("TeamScore"), nullptr, nullptr);
-    GameWriteString(GameTeamName(team));
-    GameWriteShort(score);
-    GameWriteShort(0);
-    GameMessageEnd();
-}
+void GameTeamScore(int team, int score) { SendTeamScore(GameTeamName(team), score); }
 
-// HudText carries the text alone; HudTextPro adds a byte after it (0: not a hint).
 void GameHudText(int toIndex, const std::string &text, bool pro) {
-    int type = UserMsg(pro ? "HudTextPro" : "HudText");
-    if (toIndex > 0)
-        GameMessageBegin(MSG_ONE, type, nullptr, EdictOf(toIndex));
+    if (pro)
+        SendHudTextProTo(toIndex, text);
     else
-        GameMessageBegin(MSG_ALL, type, nullptr, nullptr);
-    GameWriteString(text.c_str());
-    if (pro) GameWriteByte(0);
-    GameMessageEnd();
+        SendHudTextTo(toIndex, text);
 }
 
-// TextMsg: the destination byte (notify, console, talk, centre), then the text and its parameters.
-void GameTextMsg(int toIndex, int dest, const std::vector<std::string> &texts) {
-    int type = UserMsg("TextMsg");
-    if (toIndex > 0)
-        GameMessageBegin(MSG_ONE, type, nullptr, EdictOf(toIndex));
-    else
-        GameMessageBegin(MSG_ALL, type, nullptr, nullptr);
-    GameWriteByte(dest);
-    for (const std::string &text : texts) GameWriteString(text.c_str());
-    GameMessageEnd();
-}
+void GameTextMsg(int toIndex, int dest, const std::vector<std::string> &texts) { SendTextMsg(toIndex, dest, texts); }
 
 // The engine stores the new value in the client's user info and tells the game,
 // which takes a new name over into the player's entity.

@@ -5,7 +5,6 @@
 
 namespace sim {
 
-constexpr int HUD_PRINTCENTER = 4;
 static const char *const SCORE_TEAM_NAMES[] = {"", "Blue", "Red", "Yellow", "Green"};
 
 void SetPlayerTeam(int index, int team) {
@@ -25,19 +24,22 @@ void SendTeamScore(const std::string &teamName, int score, int deaths) {
 
 void SendHudTextTo(int index, const std::string &text) { SendUserMessage("HudText", index, {StringItem(text)}); }
 
+// HudTextPro adds a byte after the text (0: not a hint).
 void SendHudTextProTo(int index, const std::string &text) {
     SendUserMessage("HudTextPro", index, {StringItem(text), ByteItem(0)});
 }
 
-void SendTextMsgTo(int index, const std::string &text) {
-    SendUserMessage("TextMsg", index, {ByteItem(HUD_PRINTCENTER), StringItem(text)});
+void SendTextMsg(int index, int dest, const std::vector<std::string> &texts) {
+    std::vector<MessageItem> items{ByteItem(dest)};
+    for (const std::string &text : texts) items.push_back(StringItem(text));
+    SendUserMessage("TextMsg", index, items);
 }
 
-void SendHudTextToAll(const std::string &text) { SendUserMessage("HudText", 0, {StringItem(text)}); }
+void SendTextMsgTo(int index, const std::string &text) { SendTextMsg(index, HUD_PRINTCENTER, {text}); }
 
-void SendTextMsgToAll(const std::string &text) {
-    SendUserMessage("TextMsg", 0, {ByteItem(HUD_PRINTCENTER), StringItem(text)});
-}
+void SendHudTextToAll(const std::string &text) { SendHudTextTo(0, text); }
+
+void SendTextMsgToAll(const std::string &text) { SendTextMsgTo(0, text); }
 
 template <typename Send> static void ToTeam(int team, Send send) {
     for (int i = 1; i <= E().globals.maxClients; i++)
@@ -88,7 +90,7 @@ void PlayCapturePointChange(int point, int team) {
 
 void PlaySentryDestroyed(int ownerIndex, int killerIndex) {
     SendDeathNotice(killerIndex, -1, "sentrygun");
-    SendTextMsgTo(ownerIndex, "#Sentry_destroyed");
+    if (Connected(ownerIndex)) SendTextMsgTo(ownerIndex, "#Sentry_destroyed");
 }
 
 void PlayHuntedRound(int huntedScore, int assassinsScore) {

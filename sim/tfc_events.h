@@ -4,18 +4,21 @@
 // indexes of clients; team numbers are 1 blue, 2 red, 3 yellow, 4 green.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace sim {
 
 // pev->team of a connected client.
 void SetPlayerTeam(int index, int team);
 
-// Single messages.
+// Single messages. An index of 0 sends to every player (MSG_ALL).
 void SendDeathNotice(int killer, int victim, const std::string &weapon);   // DeathMsg to all
 void SendTeamScore(const std::string &teamName, int score, int deaths = 0); // TeamScore to all
 void SendHudTextTo(int index, const std::string &text);       // HudText to one player
 void SendHudTextProTo(int index, const std::string &text);    // HudTextPro to one player
 void SendTextMsgTo(int index, const std::string &text);       // TextMsg (centre print) to one player
+// TextMsg with its destination byte (notify, console, talk, centre), the text and its parameters.
+void SendTextMsg(int index, int dest, const std::vector<std::string> &texts);
 void SendHudTextToAll(const std::string &text);
 void SendTextMsgToAll(const std::string &text);
 // The same HudText / TextMsg to every connected player of a team.
@@ -38,7 +41,8 @@ void PlayMatchResult();
 void PlayPrematchEnding();
 // A capture point of Canalzone-style maps changed hands (point 1..5, team 1 or 2).
 void PlayCapturePointChange(int point, int team);
-// A sentry gun of ownerIndex destroyed by killerIndex.
+// A sentry gun of ownerIndex destroyed by killerIndex: the death notice with no
+// victim, then the owner is told (when he is still connected).
 void PlaySentryDestroyed(int ownerIndex, int killerIndex);
 // A round of hunted scored: the team names the game uses on that map.
 void PlayHuntedRound(int huntedScore, int assassinsScore);
