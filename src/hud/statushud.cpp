@@ -80,7 +80,9 @@ void UpdateSpeedometer(edict_t *pEntity) {
     BuildSpeedometerText(text, sizeof(text), record->speedoMode, speed, pev.maxspeed, CvarFloat("corvid_speedlimit"),
                          &params.r1, &params.g1, &params.b1);
     // Just respawned: the client's HUD was cleared, so send even an unchanged line.
-    bool respawned = gpGlobals->time - record->lastDeadTime <= SPEEDO_RESPAWN_WINDOW;
+    // Only once alive again: lastDeadTime is renewed on every dead frame, and a
+    // dead player would otherwise get the line on every frame he lies there.
+    bool respawned = pev.deadflag == DEAD_NO && gpGlobals->time - record->lastDeadTime <= SPEEDO_RESPAWN_WINDOW;
     if (strcmp(text, record->lastSpeedoText) == 0 && !respawned) return;
     SendHudText(pEntity, params, text);
     StrCopy(record->lastSpeedoText, text);

@@ -203,10 +203,12 @@ TEST_F(StatusHud, SpeedometerOnChangeAndAfterRespawn) {
     EXPECT_EQ(sent[0]->items[1].number, speedoChannel);
     EXPECT_EQ(sent[0]->items[3].number, -8192);  // speedoY -1
 
-    // Dead: the dead-time bookkeeping renews lastDeadTime, and the unchanged
-    // line is sent again on every frame until 0.1 s after the last dead frame.
+    // Dead: the dead-time bookkeeping renews lastDeadTime, yet nothing is resent
+    // while he lies dead; once alive, the unchanged line is sent again on every
+    // frame until 0.1 s after the last dead frame.
     viewer->v.deadflag = DEAD_RESPAWNABLE;
-    sim::RunFrame(0.01f);
+    for (int i = 0; i < 50; i++) sim::RunFrame(0.01f);
+    EXPECT_EQ(PluginMessages(SVC_TEMPENTITY).size(), 1u);
     viewer->v.deadflag = DEAD_NO;
     viewer->v.health = 100;
     for (int i = 0; i < 20; i++) sim::RunFrame(0.01f);
