@@ -280,6 +280,7 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     loopState.clients[slot].console.userInfo["name"] = options.name;
     // The game puts the client in with what ConnectPlayer sets up; then he is an observer.
     ConnectPlayer(slot, options);
+    ServerUserInfoFromConsole(slot);
     const ClientState &client = e.clients[slot];
     edict_t *ed = EdictOf(slot);
     ed->v.solid = SOLID_NOT;
@@ -287,6 +288,16 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     Note(EventKind::ServerNote, slot,
          "connected as \"" + options.name + "\", user id " + std::to_string(client.userId) + ", " + client.authId);
     return slot;
+}
+
+void ServerUserInfoFromConsole(int index) {
+    if (!HasConsole(index)) return;
+    const ClientConsole &console = loopState.clients[index].console;
+    std::string &info = E().clients[index].infoBuffer;
+    for (const auto &[name, value] : console.cvars)
+        if (IsUserInfoCvar(name) && name != "name") SetInfoValue(info, name, value);
+    for (const auto &[key, value] : console.userInfo)
+        if (key != "name") SetInfoValue(info, key, value);
 }
 
 void ServerDisconnect(int index, const std::string &reason) {

@@ -56,6 +56,9 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes);
 // Connects a client (slot 0: the first free one). Returns the entity index or 0.
 int ServerConnect(int slot, const ConnectOptions &options, const std::string &label);
 void ServerDisconnect(int index, const std::string &reason);
+// The user info his client connected with: the user-info variables and setinfo
+// values of his console go into the engine's copy (the game is not told).
+void ServerUserInfoFromConsole(int index);
 
 // One server frame of frameTime seconds (0: one frame at frameRate): queued
 // server commands, client packets (forwarded commands, then the player's
