@@ -234,6 +234,7 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
         std::vector<std::string> lines = config->second;  // a line may change the configuration
         for (const std::string &line : lines) ServerConsoleLine(line);
     }
+    UpdateTimeLeft();  // the configuration may have set another time limit
     for (const MapEntity &entity : loopState.mapEntities) {
         if (entity.keys.empty()) continue;
         const std::string &className = entity.keys[0].second;
