@@ -16,12 +16,12 @@ static const char *const LOCAL_COMMANDS[] = {
 // Variables every client has (a few of many); what the plugin locks is among them.
 static const char *const DEFAULT_CVARS[][2] = {
     {"name", "player"},     {"rate", "20000"},       {"cl_updaterate", "60"}, {"cl_cmdrate", "60"},
-    {"cl_lw", "1"},         {"cl_lc", "1"},          {"cl_lb", "0"},          {"cl_dlmax", "512"},
-    {"ex_interp", "0.1"},
+    {"cl_lw", "1"},         {"cl_lc", "1"},          {"cl_dlmax", "512"},     {"ex_interp", "0.1"},
     {"fps_max", "100"},     {"hud_fastswitch", "0"}, {"sensitivity", "3"},    {"volume", "0.8"},
     {"model", "gordon"},    {"topcolor", "30"},      {"bottomcolor", "6"},    {"developer", "0"},
     {"cl_forwardspeed", "400"}, {"cl_backspeed", "400"}, {"cl_sidespeed", "400"}, {"cl_upspeed", "320"},
     {"gl_vsync", "0"},      {"brightness", "1"},     {"gamma", "2.5"},        {"hud_centerid", "0"},
+    {"cl_lb", "0"},
 };
 
 static const char *const USERINFO_CVARS[] = {"name",     "rate",  "cl_updaterate", "cl_lw",      "cl_lc", "cl_lb",
