@@ -21,10 +21,11 @@ static const char *const DEFAULT_CVARS[][2] = {
     {"model", "gordon"},    {"topcolor", "30"},      {"bottomcolor", "6"},    {"developer", "0"},
     {"cl_forwardspeed", "400"}, {"cl_backspeed", "400"}, {"cl_sidespeed", "400"}, {"cl_upspeed", "320"},
     {"gl_vsync", "0"},      {"brightness", "1"},     {"gamma", "2.5"},        {"hud_centerid", "0"},
+    {"cl_lb", "0"},
 };
 
-static const char *const USERINFO_CVARS[] = {"name", "rate", "cl_updaterate", "cl_lw", "cl_lc",
-                                             "cl_dlmax", "model", "topcolor", "bottomcolor"};
+static const char *const USERINFO_CVARS[] = {"name",     "rate",  "cl_updaterate", "cl_lw",      "cl_lc", "cl_lb",
+                                             "cl_dlmax", "model", "topcolor",      "bottomcolor"};
 
 bool IsUserInfoCvar(const std::string &name) {
     for (const char *cvar : USERINFO_CVARS)

@@ -6,15 +6,12 @@ namespace sim {
 
 struct GameState {
     bool mapRunning = false;
-    std::function<void()> mapLoadStep;
 };
 static void (*gameCommandHandler)(edict_t *) = nullptr;
 void SetGameCommandHandler(void (*handler)(edict_t *)) { gameCommandHandler = handler; }
 static GameState gameState;
 
 void ResetGame() { gameState = GameState{}; }
-
-void SetMapLoadStep(std::function<void()> step) { gameState.mapLoadStep = std::move(step); }
 
 static void RecordGameSaw(const std::string &text, int player = 0) {
     Event event;
@@ -95,7 +92,6 @@ bool BootServer(int maxClients, std::string *error) {
 void StartMap(const std::string &mapName, float timeLimitMinutes) {
     Engine &e = E();
     if (gameState.mapRunning) ServerDeactivate();
-    if (gameState.mapLoadStep) gameState.mapLoadStep();
     e.globals.mapname = AllocString(mapName.c_str());
     char limit[32];
     snprintf(limit, sizeof(limit), "%g", timeLimitMinutes);

@@ -1,7 +1,6 @@
 // Stand-in for the Team Fortress Classic game library, and the server loop
 // around it: map start, client connect, commands, frames.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,6 @@ bool BootServer(int maxClients, std::string *error);
 
 // GameInit through the plugin, as the engine does once at start-up.
 void InitGame();
-// Runs while a map loads, after the old map's ServerDeactivate and before the
-// world spawn and ServerActivate: where the server's per-map configuration runs.
-// Cleared by ResetGame.
-void SetMapLoadStep(std::function<void()> step);
 // ServerDeactivate for a running map, then the world spawn and ServerActivate.
 void StartMap(const std::string &mapName, float timeLimitMinutes);
 // Connects a client in the given slot (1..maxClients) and puts him in the server.

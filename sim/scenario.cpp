@@ -498,11 +498,13 @@ static void VerbConfig(ScenarioCall &call) {
     console.Execute(call.step.body);
     console.TakeOutgoing();
     console.TakeActions();
+    ServerUserInfoFromConsole(call.Player(0));
 }
 
 static void VerbClientVar(ScenarioCall &call) {
     int index = call.Player(0);
     SV().clients[index].console.cvars[call.Word(1)] = call.Joined(2);
+    ServerUserInfoFromConsole(index);
 }
 
 // Narrates a player's state: what the plugin and the game see of him, and his console.
@@ -634,6 +636,7 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"servercmd", false, 1, true}, {"precache", false, 1, true},  {"consistency", false, 1, true},
     {"serverprint", false, 1, true}, {"cvar", false, 2, false},   {"field", true, 2, false},
     {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
+    {"map", false, 1, false},
     {"nothing", false, 0, true},
 };
 
@@ -647,7 +650,7 @@ static const char *const EXPECT_USAGE =
     "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | nothing [P] (the plugin sent nothing); a TEXT may "
+    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing); a TEXT may "
     "be preceded by \"contains\"";
 
 // Word layout after "expect": [not] kind [player] texts... with "contains" allowed before the last text.
@@ -847,6 +850,8 @@ static void VerbExpect(ScenarioCall &call) {
                 return;
             }
             actual = found->second;
+        } else if (kind == "map") {
+            actual = SV().mapName;
         }
         if (!TextMatches(actual, wanted, shape.contains))
             run.Fail(call.step, description + ": it is \"" + Escape(actual) + "\"");
@@ -920,9 +925,11 @@ static const ScenarioVerb VERBS[] = {
 
 // Tables of verbs defined in other files (one extern and one row each).
 extern const ScenarioVerb OBJECTIVE_VERBS[];
+extern const ScenarioVerb PROTECTION_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
+    PROTECTION_VERBS,
     nullptr,
 };
 

@@ -172,6 +172,8 @@ static void UpdateTimeLeft() {
     if (CvarText("mp_timeleft") != std::to_string(left)) SetCvar("mp_timeleft", std::to_string(left).c_str());
 }
 
+static void InstallEngineCommands();
+
 bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *error) {
     StartServer(maxClients);
     for (SimClient &client : loopState.clients) client = SimClient{};
@@ -183,6 +185,7 @@ bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *erro
     loopState.mapEntities = entities;
     loopState.playerMove = playerMove;
     SetGameCommandHandler(GameCommand);
+    InstallEngineCommands();
     InstallWorld();  // the engine reset dropped the trace functions; the boxes stay
     if (!LoadPlugin(pluginPath, error)) return false;
     InitGame();
@@ -203,6 +206,7 @@ static void KeyValueTo(edict_t *ed, const char *className, const std::string &ke
 void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
     Engine &e = E();
     if (loopState.mapRunning) {
+        loopState.levelChanges++;
         ServerDeactivate();
         for (int i = e.globals.maxClients + 1; i < e.numEdicts; i++) FreeEntity(EdictOf(i));
     }
@@ -223,6 +227,15 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
     world->v.classname = AllocString("worldspawn");
     KeyValueTo(world, "worldspawn", "classname", "worldspawn");
     Spawn(world);
+    // The world's spawn installs the game's rules, which run the operator's
+    // configuration: after the old level's ServerDeactivate, before ServerActivate.
+    for (const char *key : {"*", mapName.c_str()}) {
+        auto config = loopState.mapConfigs.find(key);
+        if (config == loopState.mapConfigs.end()) continue;
+        std::vector<std::string> lines = config->second;  // a line may change the configuration
+        for (const std::string &line : lines) ServerConsoleLine(line);
+    }
+    UpdateTimeLeft();  // the configuration may have set another time limit
     for (const MapEntity &entity : loopState.mapEntities) {
         if (entity.keys.empty()) continue;
         const std::string &className = entity.keys[0].second;
@@ -269,6 +282,7 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     loopState.clients[slot].console.userInfo["name"] = options.name;
     // The game puts the client in with what ConnectPlayer sets up; then he is an observer.
     ConnectPlayer(slot, options);
+    ServerUserInfoFromConsole(slot);
     const ClientState &client = e.clients[slot];
     edict_t *ed = EdictOf(slot);
     ed->v.solid = SOLID_NOT;
@@ -276,6 +290,16 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     Note(EventKind::ServerNote, slot,
          "connected as \"" + options.name + "\", user id " + std::to_string(client.userId) + ", " + client.authId);
     return slot;
+}
+
+void ServerUserInfoFromConsole(int index) {
+    if (!HasConsole(index)) return;
+    const ClientConsole &console = loopState.clients[index].console;
+    std::string &info = E().clients[index].infoBuffer;
+    for (const auto &[name, value] : console.cvars)
+        if (IsUserInfoCvar(name) && name != "name") SetInfoValue(info, name, value);
+    for (const auto &[key, value] : console.userInfo)
+        if (key != "name") SetInfoValue(info, key, value);
 }
 
 void ServerDisconnect(int index, const std::string &reason) {
@@ -349,59 +373,77 @@ static int ClientByUserId(int userId) {
     return 0;
 }
 
+// "changelevel <map>" and "map <map>": the next level, when the server has the map.
+static void ChangeLevelCommand(const CommandArgs &args) {
+    const std::string &word = args.argv[0];
+    if (args.argv.size() < 2) return;
+    const std::string &map = args.argv[1];
+    if (!EngineTable().pfnIsMapValid(map.c_str())) {
+        Note(EventKind::ServerNote, 0, word + ": map \"" + map + "\" not found on the server");
+        return;
+    }
+    ServerStartMap(map, -1);
+}
+
+// "kick # <userid> [reason]" or "kick #<userid> [reason]" or "kick <name> [reason]".
+static void KickCommand(const CommandArgs &args) {
+    int index = 0;
+    size_t reasonFrom = 2;
+    if (args.argv.size() >= 3 && args.argv[1] == "#") {
+        index = ClientByUserId(atoi(args.argv[2].c_str()));
+        reasonFrom = 3;
+    } else if (args.argv.size() >= 2 && args.argv[1].size() > 1 && args.argv[1][0] == '#') {
+        index = ClientByUserId(atoi(args.argv[1].c_str() + 1));
+    } else if (args.argv.size() >= 2) {
+        for (int i = 1; i <= E().globals.maxClients && !index; i++)
+            if (Connected(i) && E().clients[i].name == args.argv[1]) index = i;
+    }
+    std::string reason;
+    for (size_t i = reasonFrom; i < args.argv.size(); i++) reason += (reason.empty() ? "" : " ") + args.argv[i];
+    if (!index) {
+        Note(EventKind::ServerNote, 0, "kick: no such client in \"" + args.argv[0] + " " + args.args + "\"");
+        return;
+    }
+    ServerDisconnect(index, "kicked" + (reason.empty() ? std::string() : " (" + reason + ")"));
+}
+
+// The engine's own commands, found by every server command line (the plugin's
+// pfnServerCommand, the operator's console and configuration alike).
+static void InstallEngineCommands() {
+    SetEngineCommand("changelevel", ChangeLevelCommand);
+    SetEngineCommand("map", ChangeLevelCommand);
+    SetEngineCommand("kick", KickCommand);
+}
+
 void ServerConsoleLine(const std::string &line) {
     CommandArgs args = Tokenize(line);
     if (args.argv.empty()) return;
-    const std::string &word = args.argv[0];
-    if (word == "changelevel" || word == "map") {
-        if (args.argv.size() < 2) return;
-        const std::string &map = args.argv[1];
-        if (!EngineTable().pfnIsMapValid(map.c_str())) {
-            Note(EventKind::ServerNote, 0, word + ": map \"" + map + "\" not found on the server");
-            return;
-        }
-        ServerStartMap(map, -1);
-        return;
-    }
-    if (word == "kick") {
-        // "kick # <userid> [reason]" or "kick #<userid> [reason]" or "kick <name> [reason]".
-        int index = 0;
-        size_t reasonFrom = 2;
-        if (args.argv.size() >= 3 && args.argv[1] == "#") {
-            index = ClientByUserId(atoi(args.argv[2].c_str()));
-            reasonFrom = 3;
-        } else if (args.argv.size() >= 2 && args.argv[1].size() > 1 && args.argv[1][0] == '#') {
-            index = ClientByUserId(atoi(args.argv[1].c_str() + 1));
-        } else if (args.argv.size() >= 2) {
-            for (int i = 1; i <= E().globals.maxClients && !index; i++)
-                if (Connected(i) && E().clients[i].name == args.argv[1]) index = i;
-        }
-        std::string reason;
-        for (size_t i = reasonFrom; i < args.argv.size(); i++) reason += (reason.empty() ? "" : " ") + args.argv[i];
-        if (!index) {
-            Note(EventKind::ServerNote, 0, "kick: no such client in \"" + line + "\"");
-            return;
-        }
-        ServerDisconnect(index, "kicked" + (reason.empty() ? std::string() : " (" + reason + ")"));
-        return;
-    }
-    if (!ExecuteServerCommand(line)) Note(EventKind::ServerNote, 0, "unknown server command \"" + word + "\"");
+    if (!ExecuteServerCommand(line)) Note(EventKind::ServerNote, 0, "unknown server command \"" + args.argv[0] + "\"");
+}
+
+void ServerExecuteCommands() {
+    std::vector<std::string> queued;
+    queued.swap(E().pendingServerCommands);
+    for (const std::string &line : queued) ServerConsoleLine(line);
+}
+
+void ForgetEvents() {
+    E().events.clear();
+    loopState.stuffDelivered = 0;
 }
 
 // ---- the frame
 
-void ServerFrame() {
+void ServerFrame(float frameTime) {
     Engine &e = E();
     e.frameNumber++;
-    float frameTime = 1.0f / loopState.frameRate;
+    if (!(frameTime > 0.0f)) frameTime = 1.0f / loopState.frameRate;
     e.globals.frametime = frameTime;
     e.globals.time += frameTime;
 
     // 1. The server's command buffer runs first in a host frame, so a command
     //    the plugin issued last frame (kick, changelevel) takes effect now.
-    std::vector<std::string> queued;
-    queued.swap(e.pendingServerCommands);
-    for (const std::string &line : queued) ServerConsoleLine(line);
+    ServerExecuteCommands();
 
     // 2. Client packets, in client order: the string commands the client sent,
     //    then his movement command, which runs PlayerPreThink and PlayerPostThink.

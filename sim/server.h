@@ -3,6 +3,7 @@
 // changelevel), and the game events of the stand-in game library.
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ struct ServerLoop {
     std::string mapName;
     bool mapRunning = false;
     std::vector<MapEntity> mapEntities;  // spawned at every level start
+    // The operator's configuration, run as server console lines while each
+    // level loads (where the game's rules exec the server's config): the lines
+    // under "*" at every level, then those under the level's own name.
+    std::map<std::string, std::vector<std::string>> mapConfigs;
+    int levelChanges = 0;              // level starts that replaced a running level
     SimClient clients[MAX_SIM_CLIENTS + 1];
     size_t stuffDelivered = 0;         // events up to here have reached the consoles
     // The player's movement command (PM_Move through the plugin), run between
@@ -36,22 +42,33 @@ struct ServerLoop {
 
 ServerLoop &SV();
 
-// Fresh engine, game and server loop; the plugin loaded from the path.
+// Fresh engine, game and server loop; the plugin loaded from the path. The
+// engine's own console commands (changelevel, map, kick) are installed, so a
+// server command line reaches them however it is run.
 bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *error);
 
 // A level start: ServerDeactivate of the running level, the world and the map
-// entities with their key values, ServerActivate, then the clients that stay
-// connected come in again. timeLimitMinutes < 0 keeps mp_timelimit.
+// entities with their key values (the operator's configuration runs after the
+// world's spawn), ServerActivate, then the clients that stay connected come in
+// again. timeLimitMinutes < 0 keeps mp_timelimit.
 void ServerStartMap(const std::string &mapName, float timeLimitMinutes);
 
 // Connects a client (slot 0: the first free one). Returns the entity index or 0.
 int ServerConnect(int slot, const ConnectOptions &options, const std::string &label);
 void ServerDisconnect(int index, const std::string &reason);
+// The user info his client connected with: the user-info variables and setinfo
+// values of his console go into the engine's copy (the game is not told).
+void ServerUserInfoFromConsole(int index);
 
-// One server frame: queued server commands, client packets (forwarded
-// commands, then the player's think), StartFrame, then the stuffed text
-// reaches the clients' consoles.
-void ServerFrame();
+// One server frame of frameTime seconds (0: one frame at frameRate): queued
+// server commands, client packets (forwarded commands, then the player's
+// think), StartFrame, then the stuffed text reaches the clients' consoles.
+void ServerFrame(float frameTime = 0.0f);
+// Runs the server's command buffer now (what the plugin queued with
+// pfnServerCommand), as the engine does at the start of a frame.
+void ServerExecuteCommands();
+// Drops the recorded events (the stuffed text not yet delivered with them).
+void ForgetEvents();
 
 // A command line arriving from a client: engine commands (setinfo) are the
 // engine's, everything else goes to the game library through the plugin.

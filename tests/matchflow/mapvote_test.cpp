@@ -23,16 +23,16 @@ protected:
         for (int i = 1; i <= 6; i++) Connect(i, "p" + std::to_string(i), 10 + i);
     }
     static void TeamsAll(int team) {
-        for (int i = 1; i <= 6; i++) sim::SetTeam(i, team);
+        for (int i = 1; i <= 6; i++) SetTeam(i, team);
     }
-    // A 3-minute map: the vote opens 61 s in (119 s left) and is counted
-    // once fewer than 97 s are left.
+    // A 3-minute map: the vote opens at 61 s on the level's clock (119 s left)
+    // and is counted once fewer than 97 s are left, at 84 s.
     static void OpenVote(const std::string &list) {
         sim::SetCvar("corvid_mapvotelist", list.c_str());
-        sim::StartClockedMap("2fort", 3);
+        StartMap("2fort", 3);
         TeamsAll(1);
         ClearEvents();
-        sim::RunGameFrames(61.0f, 0.5f);
+        Frames(61.0f, 0.5f);
     }
     static std::vector<const sim::Event *> Menus(int index) {
         std::vector<const sim::Event *> menus;
@@ -82,29 +82,29 @@ TEST_F(MapVote, TallyTiesAndIgnoredBallots) {
         OpenVote("extend;2fort;well");
         ASSERT_EQ(Menus(1).size(), 1u);
         for (const Ballot &ballot : c.ballots) {
-            sim::SetTeam(ballot.index, ballot.team);
+            SetTeam(ballot.index, ballot.team);
             // A ballot never takes the command: the game still handles it.
             EXPECT_EQ(sim::PlayerCommand(ballot.index, ballot.line), MRES_IGNORED);
             EXPECT_TRUE(GameSaw(std::string("ClientCommand ") + ballot.line, ballot.index));
         }
-        sim::RunGameFrames(21.0f, 0.5f);
+        Frames(21.0f, 0.5f);
         EXPECT_TRUE(ChatLines().empty());  // not counted yet at 97 s left
-        sim::RunGameFrames(2.0f, 0.5f);
+        Frames(2.0f, 0.5f);
         EXPECT_EQ(ChatLines(), std::vector<std::string>{std::string("0:") + c.result});
     }
 }
 
 TEST_F(MapVote, BallotsOutsideAnOpenVoteAreIgnored) {
     sim::SetCvar("corvid_mapvotelist", "extend;2fort");
-    sim::StartClockedMap("2fort", 3);
+    StartMap("2fort", 3);
     TeamsAll(1);
     sim::PlayerCommand(1, "menuselect 2");  // before the vote
-    sim::RunGameFrames(61.0f, 0.5f);
-    sim::RunGameFrames(25.0f, 0.5f);
+    Frames(61.0f, 0.5f);
+    Frames(25.0f, 0.5f);
     EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: No map won. Defaulting to mapcycle...\n"});
     ClearEvents();
     sim::PlayerCommand(2, "menuselect 2");  // after the count: no second result
-    sim::RunGameFrames(20.0f, 0.5f);
+    Frames(20.0f, 0.5f);
     EXPECT_TRUE(ChatLines().empty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(MapVote, MenuTextAndKeys) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list.substr(0, 40));
         OpenVote(c.list);
-        sim::SetTeam(6, 0);
+        SetTeam(6, 0);
         EXPECT_EQ(MenuText(1), c.menu);
         ASSERT_FALSE(Menus(1).empty());
         for (const sim::Event *menu : Menus(1)) {
@@ -145,11 +145,11 @@ TEST_F(MapVote, MenuTextAndKeys) {
     }
     // Spectators are shown nothing.
     sim::SetCvar("corvid_mapvotelist", "extend");
-    sim::StartClockedMap("2fort", 3);
+    StartMap("2fort", 3);
     TeamsAll(1);
-    sim::SetTeam(6, 0);
+    SetTeam(6, 0);
     ClearEvents();
-    sim::RunGameFrames(61.0f, 0.5f);
+    Frames(61.0f, 0.5f);
     EXPECT_EQ(Menus(1).size(), 1u);
     EXPECT_TRUE(Menus(6).empty());
 }
@@ -169,23 +169,23 @@ TEST_F(MapVote, LongMenuArrivesInPiecesOf176) {
 
 TEST_F(MapVote, ExtendTwiceAddsTheStartingLimitEachTime) {
     sim::SetCvar("corvid_mapvotelist", "extend");
-    sim::StartClockedMap("2fort", 30);
+    StartMap("2fort", 30);
     TeamsAll(1);
     ClearEvents();
-    sim::RunGameFrames(1681.0f, 1.0f);  // 119 s left
+    Frames(1681.0f, 1.0f);  // 119 s left
     ASSERT_EQ(Menus(1).size(), 1u);
     sim::PlayerCommand(1, "menuselect 1");
-    sim::RunGameFrames(30.0f, 1.0f);
+    Frames(30.0f, 1.0f);
     EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: Extending map 30 more minutes...\n"});
     EXPECT_EQ(sim::CvarText("mp_timelimit"), "60");
 
     // Re-armed: the next vote comes near the new end, 60 minutes into the map.
-    sim::RunGameFrames(1768.0f, 1.0f);  // 3479 s played
+    Frames(1768.0f, 1.0f);  // 3479 s played
     EXPECT_EQ(Menus(1).size(), 1u);
-    sim::RunGameFrames(2.0f, 1.0f);
+    Frames(2.0f, 1.0f);
     ASSERT_EQ(Menus(1).size(), 2u);
     sim::PlayerCommand(2, "menuselect 1");
-    sim::RunGameFrames(30.0f, 1.0f);
+    Frames(30.0f, 1.0f);
     EXPECT_EQ(ChatLines(), (std::vector<std::string>{"0:Corvid: Extending map 30 more minutes...\n",
                                                      "0:Corvid: Extending map 30 more minutes...\n"}));
     EXPECT_EQ(sim::CvarText("mp_timelimit"), "90");
@@ -195,7 +195,7 @@ TEST_F(MapVote, ExtendTwiceAddsTheStartingLimitEachTime) {
 TEST_F(MapVote, WinningMapChangesTheLevelTenSecondsAfterTheCount) {
     OpenVote("extend;dustbowl");
     sim::PlayerCommand(1, "menuselect 2");
-    sim::RunGameFrames(23.0f, 0.5f);
+    Frames(23.0f, 0.5f);
     std::vector<const sim::Event *> chat = PluginMessages("SayText");
     ASSERT_EQ(chat.size(), 1u);
     double countedAt = chat[0]->time;
@@ -204,27 +204,27 @@ TEST_F(MapVote, WinningMapChangesTheLevelTenSecondsAfterTheCount) {
     EXPECT_EQ(intermission[0]->msgDest, MSG_ALL);
     EXPECT_TRUE(intermission[0]->items.empty());
 
-    sim::RunGameFrames(15.0f, 0.5f);
+    Frames(15.0f, 0.5f);
     std::vector<const sim::Event *> commands = sim::EventsOf(EventKind::ServerCommand);
     ASSERT_EQ(commands.size(), 1u);  // the engine changed the level at once
     EXPECT_EQ(commands[0]->text, "changelevel dustbowl\n");
     EXPECT_GT(commands[0]->time, countedAt + 10.0);
     EXPECT_LE(commands[0]->time, countedAt + 10.5);
-    EXPECT_EQ(sim::CurrentMap(), "dustbowl");
-    EXPECT_EQ(sim::LevelChanges(), 1);
+    EXPECT_EQ(sim::SV().mapName, "dustbowl");
+    EXPECT_EQ(sim::SV().levelChanges, 1);
 }
 
 TEST_F(MapVote, ChangeLevelRepeatsUntilTheEngineChangesTheLevel) {
     sim::E().validMaps = {"2fort", "well"};  // the engine does not have dustbowl
     OpenVote("extend;dustbowl");
     sim::PlayerCommand(1, "menuselect 2");
-    sim::RunGameFrames(23.0f, 0.5f);
+    Frames(23.0f, 0.5f);
     ClearEvents();
-    sim::RunGameFrames(12.0f, 0.5f);
+    Frames(12.0f, 0.5f);
     std::vector<std::string> commands = ServerCommands();
     EXPECT_GE(commands.size(), 3u);
     for (const std::string &command : commands) EXPECT_EQ(command, "changelevel dustbowl\n");
-    EXPECT_EQ(sim::LevelChanges(), 0);
+    EXPECT_EQ(sim::SV().levelChanges, 0);
 }
 
 TEST_F(MapVote, NoVoteInTheFirstThreeSecondsAndOnlyWhenSwitchedToOne) {
@@ -236,11 +236,11 @@ TEST_F(MapVote, NoVoteInTheFirstThreeSecondsAndOnlyWhenSwitchedToOne) {
         SCOPED_TRACE(c.mapvote);
         sim::SetCvar("corvid_mapvote", c.mapvote);
         sim::SetCvar("corvid_mapvotetime", "2000");  // time left is below it from the start
+        StartMap("2fort", 30);
         double start = sim::E().globals.time;
-        sim::StartClockedMap("2fort", 30);
         TeamsAll(1);
         ClearEvents();
-        sim::RunGameFrames(5.0f, 0.5f);
+        Frames(5.0f, 0.5f);
         std::vector<const sim::Event *> menus = Menus(1);
         if (!c.runs) {
             EXPECT_TRUE(menus.empty());
@@ -257,7 +257,7 @@ TEST_F(MapVote, RunsAndCountsWithThePluginSwitchedOff) {
     OpenVote("extend;well");
     ASSERT_EQ(Menus(1).size(), 1u);
     sim::PlayerCommand(2, "menuselect 2");
-    sim::RunGameFrames(25.0f, 0.5f);
+    Frames(25.0f, 0.5f);
     EXPECT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: Switching to well in 10 seconds...\n"});
 }
 
@@ -265,7 +265,7 @@ TEST_F(MapVote, LongWinningNameIsCutBeforeTheLineEnd) {
     const std::string name(255, 'w');
     OpenVote("extend;" + name);
     sim::PlayerCommand(1, "menuselect 2");
-    sim::RunGameFrames(35.0f, 0.5f);
+    Frames(35.0f, 0.5f);
     std::vector<std::string> commands = ServerCommands();
     ASSERT_FALSE(commands.empty());
     // The command still ends its line, so nothing after it runs on the same line.

@@ -21,8 +21,8 @@ TEST_F(Consistency, ModelsAndSpritesByModelPrecacheEverythingElseGeneric) {
     };
     std::vector<std::string> config;
     for (const Case &c : cases) config.push_back(std::string("corvid_forceconsistency ") + c.file);
-    sim::SetPerMapConfig(config);
-    sim::StartClockedMap("2fort", 30);
+    MapConfig(config);
+    StartMap("2fort", 30);
 
     std::vector<const sim::Event *> precaches = sim::EventsOf(EventKind::Precache);
     std::vector<std::string> enforced = Texts(EventKind::ForceUnmodified);
@@ -39,8 +39,8 @@ TEST_F(Consistency, ModelsAndSpritesByModelPrecacheEverythingElseGeneric) {
 
 TEST_F(Consistency, SwitchedOffPluginListsButNeverEnforces) {
     sim::SetCvar("corvid_options", "-1");
-    sim::SetPerMapConfig({"corvid_forceconsistency models/player.mdl"});
-    sim::StartClockedMap("2fort", 30);
+    MapConfig({"corvid_forceconsistency models/player.mdl"});
+    StartMap("2fort", 30);
     EXPECT_TRUE(sim::EventsOf(EventKind::Precache).empty());
     EXPECT_TRUE(sim::EventsOf(EventKind::ForceUnmodified).empty());
     Connect(1, "Alice", 5);
@@ -55,16 +55,16 @@ TEST_F(Consistency, SwitchedOffPluginListsButNeverEnforces) {
 }
 
 TEST_F(Consistency, OnlyEntriesAddedBetweenTheMapsAreEnforced) {
-    sim::SetPerMapConfig({"corvid_forceconsistency sprites/a.spr"});
-    sim::StartClockedMap("2fort", 30);
+    MapConfig({"corvid_forceconsistency sprites/a.spr"});
+    StartMap("2fort", 30);
     sim::ExecuteServerCommand("corvid_forceconsistency sound/late.wav");  // during the map: listed, not enforced
     EXPECT_EQ(Texts(EventKind::ForceUnmodified), std::vector<std::string>{"sprites/a.spr"});
 
     ClearEvents();
-    sim::SetPerMapConfig({"corvid_forceconsistency models/b.mdl"});
+    MapConfig({"corvid_forceconsistency models/b.mdl"});
     sim::ExecuteServerCommand("changelevel well");
     EXPECT_EQ(Texts(EventKind::ForceUnmodified), std::vector<std::string>{"models/b.mdl"});
-    EXPECT_EQ(sim::LevelChanges(), 1);
+    EXPECT_EQ(sim::SV().levelChanges, 1);
 }
 
 }  // namespace

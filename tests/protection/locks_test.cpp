@@ -13,9 +13,9 @@ class Locks : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        sim::StartClockedMap("2fort", 30);
+        StartMap("2fort", 30);
     }
-    static void Config(const std::vector<std::string> &lines) { sim::RunOperatorConfig(lines); }
+    static void Config(const std::vector<std::string> &lines) { Operator(lines); }
     static std::string ShowLocksOutput(int index) {
         size_t before = Texts(EventKind::ClientPrint, index).size();
         EXPECT_EQ(sim::PlayerCommand(index, "showlocks"), MRES_SUPERCEDE);
@@ -36,16 +36,16 @@ TEST_F(Locks, ConnectingClientGetsValueThenAliasInTableOrder) {
 
     // The client runs it: the value is forced, and the player's own attempt
     // later only runs crvd_wrn, which the server's game gets as a plain command.
-    sim::ResetConsole(1);
-    sim::DeliverStuffedText(1);
-    EXPECT_EQ(sim::ConsoleOf(1).cvars["cl_lw"], "1");
-    sim::ClientType(1, "cl_lw 0");
-    EXPECT_EQ(sim::ConsoleOf(1).cvars["cl_lw"], "1");
-    EXPECT_EQ(sim::ConsoleOf(1).forwarded, (std::vector<std::string>{"crvd_wrn cl_lw"}));
+    ConsoleOf(1).cvars["cl_lw"] = "0";  // his own setting
+    sim::DeliverStuffedText();
+    EXPECT_EQ(ConsoleOf(1).cvars["cl_lw"], "1");
+    sim::PlayerTypes(1, "cl_lw 0");
+    EXPECT_EQ(ConsoleOf(1).cvars["cl_lw"], "1");
+    EXPECT_EQ(Forwarded(1), (std::vector<std::string>{"crvd_wrn cl_lw"}));
     EXPECT_TRUE(GameSaw("ClientCommand crvd_wrn cl_lw", 1));
 
     // The welcome's config alias runs before the locked values.
-    sim::ConnectPlayer(2, {"Bob"});
+    sim::ServerConnect(2, {"Bob"}, "Bob");
     std::vector<std::string> stuffed = Texts(EventKind::StuffText, 2);
     ASSERT_EQ(stuffed.size(), 4u);
     EXPECT_EQ(stuffed[0], "corvidconfig;");
@@ -67,7 +67,7 @@ TEST_F(Locks, BotsProxiesAndSwitchedOffPluginGetNothing) {
 TEST_F(Locks, LockedCommandIsSwallowedAndLoggedExactMatchOnly) {
     Config({"corvid_addcvarlock nextmap", "corvid_addcvarlock timeleft"});
     Connect(1, "Al%sce", 5);
-    sim::SetTeam(1, 2);
+    SetTeam(1, 2);
     struct Case {
         const char *line;
         bool taken;
@@ -183,7 +183,7 @@ TEST_F(Locks, LocksAndCheckedFilesLastOneMap) {
 
     ClearEvents();
     sim::ExecuteServerCommand("changelevel well");
-    EXPECT_EQ(sim::CurrentMap(), "well");
+    EXPECT_EQ(sim::SV().mapName, "well");
     ForgetWelcome(1);
     // Alice reconnected into the new map: no lock is pushed any more.
     EXPECT_TRUE(Texts(EventKind::StuffText, 1).empty());

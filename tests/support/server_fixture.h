@@ -1,15 +1,17 @@
-// A booted server with the plugin loaded, the engine's kick and changelevel
-// installed, and small readers for what the plugin did.
+// The simulator's server with the plugin loaded: levels, clients with their
+// consoles, frames in the engine's order and the engine's kick and
+// changelevel. The helpers only name calls into it and read what the plugin did.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "sim/engine.h"
 #include "sim/game.h"
 #include "sim/host.h"
-#include "sim/tfc_server.h"
+#include "sim/server.h"
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -17,19 +19,21 @@ protected:
 
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(sim::BootServer(MAX_CLIENTS, &error)) << error;
-        sim::InstallServerBuiltins();
+        ASSERT_TRUE(sim::ServerBoot(MAX_CLIENTS, sim::DefaultPluginPath(), &error)) << error;
+        sim::E().validMaps = {"2fort", "well", "dustbowl"};  // the maps this server has
     }
     void TearDown() override { sim::UnloadPlugin(); }
 
+    // A client connects into the slot (whoever was in it leaves first).
     static edict_t *Connect(int index, const std::string &name, int userId, sim::ClientKind kind = sim::ClientKind::Human) {
+        if (sim::E().clients[index].connected) sim::ServerDisconnect(index, "slot taken over");
         sim::ConnectOptions options;
         options.name = name;
         options.userId = userId;
         options.kind = kind;
-        edict_t *ed = sim::ConnectPlayer(index, options);
+        EXPECT_EQ(sim::ServerConnect(index, options, name), index);
         ForgetWelcome(index);
-        return ed;
+        return sim::EdictOf(index);
     }
 
     // The welcome at connect is tested on its own; here it would only pad every list.
@@ -43,9 +47,35 @@ protected:
         }
     }
 
+    static void StartMap(const std::string &name, float minutes) { sim::ServerStartMap(name, minutes); }
+    // What the server runs at every level load, as the operator's config would.
+    static void MapConfig(const std::vector<std::string> &lines) { sim::SV().mapConfigs["*"] = lines; }
+    // The operator types at the server console.
+    static void Operator(const std::vector<std::string> &lines) {
+        for (const std::string &line : lines) sim::ServerConsoleLine(line);
+    }
+    // One server frame of dt seconds, or frames of dt for the given game time.
+    static void Frame(float dt) { sim::ServerFrame(dt); }
+    static void Frames(float seconds, float dt) {
+        long count = std::lround(seconds / dt);
+        for (long i = 0; i < count; i++) sim::ServerFrame(dt);
+    }
+
+    static void SetTeam(int index, int team) { sim::EdictOf(index)->v.team = team; }
+    static sim::ClientConsole &ConsoleOf(int index) { return sim::SV().clients[index].console; }
+    // Commands the player's console sent on to the server, in order.
+    static std::vector<std::string> Forwarded(int index) {
+        std::vector<std::string> lines;
+        for (const sim::Event *event : sim::EventsOf(sim::EventKind::ClientAction, index))
+            if (event->value == sim::ConsoleAction::Forward) lines.push_back(event->text);
+        return lines;
+    }
+
+    // What the plugin did (the stand-in game's own log and chat lines are left out).
     static std::vector<std::string> Texts(sim::EventKind kind, int player = -1) {
         std::vector<std::string> texts;
-        for (const sim::Event *event : sim::EventsOf(kind, player)) texts.push_back(event->text);
+        for (const sim::Event *event : sim::EventsOf(kind, player))
+            if (event->msgName != "game") texts.push_back(event->text);
         return texts;
     }
 
@@ -79,5 +109,5 @@ protected:
         return false;
     }
 
-    static void ClearEvents() { sim::E().events.clear(); }
+    static void ClearEvents() { sim::ForgetEvents(); }
 };
