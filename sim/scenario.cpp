@@ -636,6 +636,7 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"serverprint", false, 1, true}, {"cvar", false, 2, false},   {"field", true, 2, false},
     {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
     {"nothing", false, 0, true},    {"sound", true, 1, true},
+    {"movement", true, 1, true},
 };
 
 static const ExpectKind *FindExpectKind(const std::string &name) {
@@ -649,7 +650,7 @@ static const char *const EXPECT_USAGE =
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
     "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | nothing [P] (the plugin sent nothing) | "
-    "sound P SAMPLE (movement); a TEXT may be preceded by \"contains\"; a field VALUE~T matches within T";
+    "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; a field VALUE~T matches within T";
 
 // Word layout after "expect": [not] kind [player] texts... with "contains" allowed before the last text.
 struct ExpectShape {
@@ -720,6 +721,8 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
         else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified) seen.push_back(e.text);
         else if (kind == "sound" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
             for (const MessageItem &item : e.items) seen.push_back(item.text);
+        else if (kind == "movement" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
+            seen.push_back(e.text);
         else if (kind == "forward" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Forward)
             seen.push_back(e.text);

@@ -175,6 +175,12 @@ void VerbMove(ScenarioCall &call) {
             call.Fail("unknown move setting \"" + name + "\" (forward side up buttons yaw pitch msec count)");
     }
 
+    // The client's movement keys send the button with the speed (a ladder reads only the buttons).
+    if (command.forwardmove > 0.0f) command.buttons |= IN_FORWARD;
+    if (command.forwardmove < 0.0f) command.buttons |= IN_BACK;
+    if (command.sidemove > 0.0f) command.buttons |= IN_MOVERIGHT;
+    if (command.sidemove < 0.0f) command.buttons |= IN_MOVELEFT;
+
     MoveBatch current;
     current.index = index;
     current.quiet = quiet;
