@@ -251,6 +251,7 @@ void RunCommand(int index) {
     outcome.flags = p.flags;
     outcome.usehull = p.usehull;
     outcome.waterlevel = p.waterlevel;
+    outcome.movetype = p.movetype;
     for (int s = 0; s < step.soundCount; s++) outcome.sounds.emplace_back(step.sounds[s].sample);
     movement->lastEvents = E().events.size();
     if (movement->observer) movement->observer(index, command, outcome, queued);
@@ -300,7 +301,7 @@ void SetMoveObserver(MoveObserver observer) {
     movement->observer = observer;
 }
 
-std::string MoveFlagsText(int flags) {
+std::string MoveFlagsText(int flags, int waterlevel) {
     static const struct {
         int bit;
         const char *name;
@@ -309,7 +310,8 @@ std::string MoveFlagsText(int flags) {
     std::string text;
     for (const auto &n : names)
         if (flags & n.bit) text += (text.empty() ? "" : " ") + std::string(n.name);
-    return text.empty() ? "airborne" : text;
+    if (!(flags & FL_ONGROUND)) text = (waterlevel >= 2 ? "swimming" : "airborne") + (text.empty() ? "" : " " + text);
+    return text;
 }
 
 }  // namespace sim

@@ -29,6 +29,7 @@ struct MoveOutcome {
     int flags = 0;
     int usehull = 0;
     int waterlevel = 0;
+    int movetype = 0;
     std::vector<std::string> sounds;
 };
 
@@ -49,7 +50,7 @@ void SetMoveObserver(MoveObserver observer);
 // boot clears the slot, so this also starts the movement state afresh.
 void InstallPlayerMovement();
 
-// Text of a flag set for the transcript: "onground ducking inwater ...".
-std::string MoveFlagsText(int flags);
+// Text of a flag set for the transcript: "onground ducking", "airborne", "swimming waterjump"...
+std::string MoveFlagsText(int flags, int waterlevel);
 
 }  // namespace sim

@@ -38,7 +38,8 @@ std::string StateText(const MoveOutcome &o) {
     char speed[48];
     snprintf(speed, sizeof(speed), " (speed %.2f)", std::sqrt(o.velocity[0] * o.velocity[0] + o.velocity[1] * o.velocity[1]));
     std::string text = "origin " + Vector(o.origin) + " velocity " + Vector(o.velocity) + speed + ", " +
-                       MoveFlagsText(o.flags) + ", hull " + std::to_string(o.usehull);
+                       MoveFlagsText(o.flags, o.waterlevel) + ", hull " + std::to_string(o.usehull);
+    if (o.movetype == MOVETYPE_FLY) text += ", on a ladder";
     if (o.waterlevel > 0) text += ", in water (level " + std::to_string(o.waterlevel) + ")";
     return text;
 }
