@@ -187,6 +187,28 @@ void CopyBack(const playermove_t &p, int index) {
     }
 }
 
+// What the player ran into during the command touches him and he touches it,
+// each entity once, as the engine reports the movement's touches.
+void TouchAfterMove(const playermove_t &p, int index) {
+    int touched[MAX_PHYSENTS];
+    int count = 0;
+    for (int t = 0; t < p.numtouch && t < MAX_PHYSENTS; t++) {
+        int pe = p.touchindex[t].ent;
+        if (pe < 0 || pe >= p.numphysent) continue;
+        int entity = p.physents[pe].info;
+        bool seen = false;
+        for (int k = 0; k < count; k++) seen = seen || touched[k] == entity;
+        if (seen) continue;
+        touched[count++] = entity;
+        edict_t *other = EdictOf(entity);
+        edict_t *player = EdictOf(index);
+        if (!other || !player) continue;
+        // The engine spawns the world solid; the simulator's world entity leaves the field at zero.
+        if (entity == 0 || other->v.solid != SOLID_NOT) Touch(other, player);
+        if (player->v.solid != SOLID_NOT) Touch(player, other);
+    }
+}
+
 // A new level: the engine hands the movement record to the game library's PM_Init before the first command.
 void InitForLevel(pmsim::PmWorld &world) {
     double now = E().globals.time;
@@ -242,6 +264,7 @@ void RunCommand(int index) {
     lastResult = MRES_UNSET;
     const pmsim::PmStepRecord &step = world.Step(cmd, 1);
     CopyBack(p, index);
+    TouchAfterMove(p, index);
 
     MoveOutcome outcome;
     outcome.result = lastResult;
