@@ -54,13 +54,18 @@ ClientMove &ClientOf(int index) {
 
 pmsim::Vec3 V(const float *v) { return {v[0], v[1], v[2]}; }
 
-// The movement world's brushes are the world boxes: solid boxes are brushes,
+// The movement world's brushes are the world boxes: solid boxes and ramps are brushes,
 // liquids and currents are liquid brushes, ladders are movement entities. The
 // other players are physics entities, as the engine lists them for every command.
 void BuildMap(pmsim::PmWorld &world, int mover) {
     world.ClearMap();
     for (const WorldBox &box : TheWorld().boxes) {
-        if (box.contents == CONTENTS_SOLID)
+        if (box.ramp)
+            world.AddRamp(box.mins[0], box.maxs[0], box.mins[1], box.maxs[1], box.mins[2],
+                          static_cast<float>(std::atan2(box.maxs[2] - box.mins[2], box.maxs[0] - box.mins[0]) *
+                                             180.0 / 3.14159265358979323846),
+                          box.texture.c_str());
+        else if (box.contents == CONTENTS_SOLID)
             world.AddBox(V(box.mins), V(box.maxs), box.texture.c_str());
         else if (box.contents == CONTENTS_LADDER)
             world.AddLadder(V(box.mins), V(box.maxs));

@@ -909,7 +909,7 @@ static const ScenarioVerb VERBS[] = {
     {"file", 1, -1, "file NAME TEXT, or file NAME <<END ... END", VerbFile, false, false},
     {"areafile", 1, 1, "areafile MAP <<END (lines: x1 y1 x2 y2 z BLUE_NAME RED_NAME [YELLOW GREEN]) END", VerbAreaFile, false, true},
     {"maps", 1, -1, "maps NAME... (maps the server has)", VerbMaps, false, false},
-    {"world", 7, 10, "world solid|water|slime|lava|ladder|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld, false, false},
+    {"world", 7, 10, "world solid|water|slime|lava|ladder|ramp|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld, false, false},
     {"worldfile", 1, 1, "worldfile PATH", VerbWorldFile, false, false},
     {"entity", 1, -1, "entity CLASSNAME key=value ... (spawned at every level start)", VerbEntity, false, false},
     {"map", 1, 2, "map NAME [TIMELIMIT_MINUTES]", VerbMap, true, true},
