@@ -58,8 +58,9 @@ bool AddWorldLine(const std::string &line, std::string *error) {
         box.mins[a] = std::min(corners[a], corners[a + 3]);
         box.maxs[a] = std::max(corners[a], corners[a + 3]);
     }
-    if (box.ramp && (box.maxs[0] <= box.mins[0] || box.maxs[2] <= box.mins[2])) {
-        *error = "a ramp rises along x: it needs x2 > x1 and z2 > z1";
+    // Only one direction of slope: the corners must say the same, not be turned round silently.
+    if (box.ramp && ((corners[3] - corners[0]) * (corners[5] - corners[2]) <= 0.0f)) {
+        *error = "a ramp rises along +x: x1 y1 z1 is its low end, x2 > x1 and z2 > z1";
         return false;
     }
     std::string word;
