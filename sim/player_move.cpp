@@ -337,8 +337,15 @@ std::string MoveFlagsText(int flags, int waterlevel) {
                  {FL_WATERJUMP, "waterjump"}, {FL_FROZEN, "frozen"}, {FL_ONTRAIN, "ontrain"}};
     std::string text;
     for (const auto &n : names)
-        if (flags & n.bit) text += (text.empty() ? "" : " ") + std::string(n.name);
-    if (!(flags & FL_ONGROUND)) text = (waterlevel >= 2 ? "swimming" : "airborne") + (text.empty() ? "" : " " + text);
+        if (flags & n.bit) {
+            if (!text.empty()) text += ' ';
+            text += n.name;
+        }
+    if (!(flags & FL_ONGROUND)) {
+        std::string state = waterlevel >= 2 ? "swimming" : "airborne";
+        if (!text.empty()) state.append(" ").append(text);
+        text.swap(state);
+    }
     return text;
 }
 
