@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include "pmworld.h"
@@ -223,7 +224,10 @@ void InitForLevel(pmsim::PmWorld &world) {
     }
     movement->levelMap = SV().mapName;
     movement->levelTime = now;
-    if (!E().gameDir.empty()) world.SetGameDir(E().gameDir);
+    // The game's materials file: from the scenario's game directory when it has one, else the standard one.
+    std::error_code ignored;
+    if (!E().gameDir.empty() && std::filesystem::exists(E().gameDir + "/sound/materials.txt", ignored))
+        world.SetGameDir(E().gameDir);
     world.Init();
 }
 
