@@ -424,6 +424,7 @@ static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string
     else if (name == "movetype") ref.whole = &v.movetype;
     else if (name == "iuser1") ref.whole = &v.iuser1;
     else if (name == "iuser3") ref.whole = &v.iuser3;
+    else if (name == "waterlevel") ref.whole = &v.waterlevel;
     else if (name == "frags") ref.real = &v.frags;
     else if (name == "origin") ref.vector = v.origin;
     else if (name == "velocity") ref.vector = v.velocity;
@@ -431,8 +432,8 @@ static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string
     else if (name == "view_ofs") ref.vector = v.view_ofs;
     else
         call.Fail("unknown field \"" + name +
-                  "\" (team class health armour maxspeed flags deadflag solid movetype iuser1 iuser3 frags origin "
-                  "velocity angles view_ofs)");
+                  "\" (team class health armour maxspeed flags deadflag solid movetype iuser1 iuser3 waterlevel frags "
+                  "origin velocity angles view_ofs)");
     return ref;
 }
 
@@ -637,7 +638,8 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"serverprint", false, 1, true}, {"cvar", false, 2, false},   {"field", true, 2, false},
     {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
     {"map", false, 1, false},
-    {"nothing", false, 0, true},
+    {"nothing", false, 0, true},    {"sound", true, 1, true},
+    {"movement", true, 1, true},
 };
 
 static const ExpectKind *FindExpectKind(const std::string &name) {
@@ -650,8 +652,8 @@ static const char *const EXPECT_USAGE =
     "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing); a TEXT may "
-    "be preceded by \"contains\"";
+    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing) | "
+    "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; a field VALUE~T matches within T";
 
 // Word layout after "expect": [not] kind [player] texts... with "contains" allowed before the last text.
 struct ExpectShape {
@@ -720,6 +722,10 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
         else if (kind == "serverprint" && e.kind == EventKind::ServerPrint) seen.push_back(e.text);
         else if (kind == "precache" && e.kind == EventKind::Precache) seen.push_back(e.text);
         else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified) seen.push_back(e.text);
+        else if (kind == "sound" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
+            for (const MessageItem &item : e.items) seen.push_back(item.text);
+        else if (kind == "movement" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
+            seen.push_back(e.text);
         else if (kind == "forward" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Forward)
             seen.push_back(e.text);
@@ -832,6 +838,26 @@ static void VerbExpect(ScenarioCall &call) {
             else if (ref.real) snprintf(text, sizeof(text), "%g", *ref.real);
             else snprintf(text, sizeof(text), "%g,%g,%g", ref.vector[0], ref.vector[1], ref.vector[2]);
             actual = text;
+            // "VALUE~T": each number within T of the value (positions and speeds after movement).
+            size_t tilde = wanted.find('~');
+            if (tilde != std::string::npos) {
+                float want[3] = {0, 0, 0}, have[3] = {0, 0, 0}, tolerance = 0.0f;
+                int parts = ref.vector ? 3 : 1;
+                char *end = nullptr;
+                tolerance = strtof(wanted.c_str() + tilde + 1, &end);
+                std::string value = wanted.substr(0, tilde);
+                bool parsed = *end == '\0' && tolerance >= 0.0f &&
+                              (ref.vector ? sscanf(value.c_str(), "%f,%f,%f", &want[0], &want[1], &want[2]) == 3
+                                          : sscanf(value.c_str(), "%f", &want[0]) == 1);
+                if (!parsed) call.Fail("a value within a tolerance is written VALUE~T or x,y,z~T");
+                for (int a = 0; a < parts; a++)
+                    have[a] = ref.vector ? ref.vector[a] : ref.whole ? static_cast<float>(*ref.whole) : *ref.real;
+                bool within = true;
+                for (int a = 0; a < parts; a++)
+                    if (!(std::fabs(have[a] - want[a]) <= tolerance)) within = false;
+                if (!within) run.Fail(call.step, description + ": " + shape.args[1] + " is " + actual);
+                return;
+            }
             // Numbers compare by value: "1" matches 1.0.
             char *end = nullptr;
             float want = strtof(wanted.c_str(), &end);
@@ -888,7 +914,7 @@ static const ScenarioVerb VERBS[] = {
     {"file", 1, -1, "file NAME TEXT, or file NAME <<END ... END", VerbFile, false, false},
     {"areafile", 1, 1, "areafile MAP <<END (lines: x1 y1 x2 y2 z BLUE_NAME RED_NAME [YELLOW GREEN]) END", VerbAreaFile, false, true},
     {"maps", 1, -1, "maps NAME... (maps the server has)", VerbMaps, false, false},
-    {"world", 7, 10, "world solid|water|slime|lava|ladder|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld, false, false},
+    {"world", 7, 10, "world solid|water|slime|lava|ladder|ramp|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld, false, false},
     {"worldfile", 1, 1, "worldfile PATH", VerbWorldFile, false, false},
     {"entity", 1, -1, "entity CLASSNAME key=value ... (spawned at every level start)", VerbEntity, false, false},
     {"map", 1, 2, "map NAME [TIMELIMIT_MINUTES]", VerbMap, true, true},
@@ -926,10 +952,12 @@ static const ScenarioVerb VERBS[] = {
 // Tables of verbs defined in other files (one extern and one row each).
 extern const ScenarioVerb OBJECTIVE_VERBS[];
 extern const ScenarioVerb PROTECTION_VERBS[];
+extern const ScenarioVerb MOVEMENT_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
     PROTECTION_VERBS,
+    MOVEMENT_VERBS,
     nullptr,
 };
 

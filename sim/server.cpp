@@ -488,6 +488,8 @@ void GameSpawn(int index, int playerClass, int team) {
     ed->v.movetype = MOVETYPE_WALK;
     ed->v.flags |= FL_ONGROUND;
     ed->v.flags &= ~(FL_SPECTATOR | FL_NOTARGET);
+    ed->v.friction = 1.0f;  // the player's own friction and gravity factors: movement multiplies by them
+    ed->v.gravity = 1.0f;
     Note(EventKind::ServerNote, index,
          std::string("spawns as ") + classNames[c] + " on team " + GameTeamName(ed->v.team));
 }

@@ -33,6 +33,9 @@ bool AddWorldLine(const std::string &line, std::string *error) {
         box.contents = CONTENTS_LAVA;
     } else if (kind == "ladder") {
         box.contents = CONTENTS_LADDER;
+    } else if (kind == "ramp") {
+        box.contents = CONTENTS_SOLID;
+        box.ramp = true;
     } else if (kind == "current") {
         int direction = -1;
         if (!(in >> direction) || direction < 0 || direction > 5) {
@@ -41,7 +44,7 @@ bool AddWorldLine(const std::string &line, std::string *error) {
         }
         box.contents = CONTENTS_CURRENT_FIRST - direction;
     } else {
-        *error = "unknown world volume \"" + kind + "\" (solid, water, slime, lava, current N, ladder)";
+        *error = "unknown world volume \"" + kind + "\" (solid, water, slime, lava, current N, ladder, ramp)";
         return false;
     }
     float corners[6];
@@ -54,6 +57,11 @@ bool AddWorldLine(const std::string &line, std::string *error) {
     for (int a = 0; a < 3; a++) {
         box.mins[a] = std::min(corners[a], corners[a + 3]);
         box.maxs[a] = std::max(corners[a], corners[a + 3]);
+    }
+    // Only one direction of slope: the corners must say the same, not be turned round silently.
+    if (box.ramp && ((corners[3] - corners[0]) * (corners[5] - corners[2]) <= 0.0f)) {
+        *error = "a ramp rises along +x: x1 y1 z1 is its low end, x2 > x1 and z2 > z1";
+        return false;
     }
     std::string word;
     while (in >> word) {
@@ -91,6 +99,24 @@ static bool Inside(const float *p, const float *mins, const float *maxs) {
     for (int a = 0; a < 3; a++)
         if (p[a] < mins[a] || p[a] > maxs[a]) return false;
     return true;
+}
+
+// The slope of a ramp as a plane n.p = dist, n pointing out of the solid (up and back).
+static void RampPlane(const WorldBox &box, float *normal, float *dist) {
+    float rise = box.maxs[2] - box.mins[2], run = box.maxs[0] - box.mins[0];
+    float length = sqrtf(rise * rise + run * run);
+    normal[0] = -rise / length;
+    normal[1] = 0.0f;
+    normal[2] = run / length;
+    *dist = normal[0] * box.mins[0] + normal[2] * box.mins[2];
+}
+
+static bool InsideVolume(const float *p, const WorldBox &box) {
+    if (!Inside(p, box.mins, box.maxs)) return false;
+    if (!box.ramp) return true;
+    float normal[3], dist;
+    RampPlane(box, normal, &dist);
+    return normal[0] * p[0] + normal[2] * p[2] <= dist;
 }
 
 // Slab test of the segment against a box: entry fraction and the axis of the
@@ -131,7 +157,7 @@ static bool SegmentBox(const float *start, const float *end, const float *mins, 
 static const float DIST_EPSILON = 0.03125f;
 
 static void Hit(const float *start, const float *end, float fraction, edict_t *hit, int axis, int sign,
-                TraceResult *trace) {
+                TraceResult *trace, const float *slopeNormal = nullptr) {
     float length = sqrtf((end[0] - start[0]) * (end[0] - start[0]) + (end[1] - start[1]) * (end[1] - start[1]) +
                          (end[2] - start[2]) * (end[2] - start[2]));
     if (length > 0.0f && fraction > 0.0f) {
@@ -145,6 +171,47 @@ static void Hit(const float *start, const float *end, float fraction, edict_t *h
         trace->vecPlaneNormal[a] = a == axis ? static_cast<float>(sign) : 0.0f;
     }
     trace->flPlaneDist = axis >= 0 ? trace->vecEndPos[axis] * static_cast<float>(sign) : 0.0f;
+    if (slopeNormal) {
+        trace->flPlaneDist = 0.0f;
+        for (int a = 0; a < 3; a++) {
+            trace->vecPlaneNormal[a] = slopeNormal[a];
+            trace->flPlaneDist += slopeNormal[a] * trace->vecEndPos[a];
+        }
+    }
+}
+
+// A segment against a world volume: the box's slabs, then for a ramp its slope
+// cuts the interval. *slope is set when the slope is the face entered.
+static bool SegmentVolume(const float *start, const float *end, const WorldBox &box, float *fraction, int *axis,
+                          int *sign, bool *slope, float *slopeNormal) {
+    *slope = false;
+    if (!SegmentBox(start, end, box.mins, box.maxs, fraction, axis, sign)) return false;
+    if (!box.ramp) return true;
+    float dist;
+    RampPlane(box, slopeNormal, &dist);
+    float d1 = slopeNormal[0] * start[0] + slopeNormal[2] * start[2] - dist;
+    float d2 = slopeNormal[0] * end[0] + slopeNormal[2] * end[2] - dist;
+    float tMin = *fraction, tMax = 1.0f;
+    // the far end of the box interval
+    for (int a = 0; a < 3; a++) {
+        float delta = end[a] - start[a];
+        if (fabsf(delta) < 1e-6f) continue;
+        float t1 = (box.mins[a] - start[a]) / delta, t2 = (box.maxs[a] - start[a]) / delta;
+        tMax = std::min(tMax, std::max(t1, t2));
+    }
+    if (d1 > 0.0f && d2 > 0.0f) return false;
+    if (d1 > 0.0f) {
+        float t = d1 / (d1 - d2);
+        if (t > tMin) {
+            tMin = t;
+            *slope = true;
+        }
+    } else if (d2 > 0.0f) {
+        tMax = std::min(tMax, d1 / (d1 - d2));
+    }
+    if (tMin > tMax) return false;
+    *fraction = tMin;
+    return true;
 }
 
 // ignore_monsters 1 leaves out everything but brush entities; 0x100 (ignore glass) changes nothing here.
@@ -159,20 +226,22 @@ void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_
 
     for (const WorldBox &box : worldState.boxes) {
         if (box.contents != CONTENTS_SOLID) continue;
-        if (Inside(start, box.mins, box.maxs)) {
+        if (InsideVolume(start, box)) {
             trace->fStartSolid = 1;
             trace->fInOpen = 0;
-            if (Inside(end, box.mins, box.maxs)) {
+            if (InsideVolume(end, box)) {
                 trace->fAllSolid = 1;
                 Hit(start, end, 0.0f, EdictOf(0), -1, 0, trace);
                 return;
             }
             continue;
         }
-        float fraction;
+        float fraction, slopeNormal[3];
         int axis, sign;
-        if (SegmentBox(start, end, box.mins, box.maxs, &fraction, &axis, &sign) && fraction < trace->flFraction)
-            Hit(start, end, fraction, EdictOf(0), axis, sign, trace);
+        bool slope;
+        if (SegmentVolume(start, end, box, &fraction, &axis, &sign, &slope, slopeNormal) &&
+            fraction < trace->flFraction)
+            Hit(start, end, fraction, EdictOf(0), axis, sign, trace, slope ? slopeNormal : nullptr);
     }
     if ((noMonsters & 0xFF) != IGNORE_MONSTERS) {
         for (int i = 1; i < e.numEdicts; i++) {
@@ -199,7 +268,7 @@ void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_
 int WorldPointContents(const float *point) {
     int found = CONTENTS_EMPTY;
     for (const WorldBox &box : worldState.boxes) {
-        if (box.contents == CONTENTS_LADDER || !Inside(point, box.mins, box.maxs)) continue;
+        if (box.contents == CONTENTS_LADDER || !InsideVolume(point, box)) continue;
         if (box.contents == CONTENTS_SOLID) return CONTENTS_SOLID;
         if (found == CONTENTS_EMPTY) found = box.contents;
     }
@@ -211,9 +280,10 @@ std::string WorldTraceTexture(const float *start, const float *end) {
     std::string texture;
     for (const WorldBox &box : worldState.boxes) {
         if (box.contents != CONTENTS_SOLID) continue;
-        float fraction;
+        float fraction, slopeNormal[3];
         int axis, sign;
-        if (SegmentBox(start, end, box.mins, box.maxs, &fraction, &axis, &sign) && fraction < best) {
+        bool slope;
+        if (SegmentVolume(start, end, box, &fraction, &axis, &sign, &slope, slopeNormal) && fraction < best) {
             best = fraction;
             texture = box.texture;
         }

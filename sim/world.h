@@ -15,6 +15,9 @@ struct WorldBox {
     float maxs[3];
     int contents = CONTENTS_SOLID;   // CONTENTS_SOLID, _WATER, _SLIME, _LAVA, current -9..-14, _LADDER
     std::string texture;             // texture on all faces ("" none)
+    // A ramp: solid under a slope rising along +x from mins[2] at mins[0] to
+    // maxs[2] at maxs[0] (the box is its bounds).
+    bool ramp = false;
 };
 
 struct World {
@@ -24,8 +27,8 @@ struct World {
 World &TheWorld();
 void ClearWorld();
 
-// Parses one world line ("solid", "water", "slime", "lava", "current N", "ladder"
-// followed by six numbers and optionally "texture NAME"). Returns false with a
+// Parses one world line ("solid", "water", "slime", "lava", "current N", "ladder",
+// "ramp" followed by six numbers and optionally "texture NAME"). Returns false with a
 // reason on a malformed line.
 bool AddWorldLine(const std::string &line, std::string *error);
 // Reads a world file (same lines, "#" comments). Errors name the file line.

@@ -270,7 +270,7 @@ void PmWorld::TraceBrush(const Brush &brush, const float *start, const float *en
         double d2 = Dot(end, plane.normal) - dist;
         if (d2 > 0.0) getOut = true;
         if (d1 > 0.0) startOut = true;
-        if (d1 > 0.0 && (d2 >= DIST_EPSILON || d2 >= d1)) return;  // wholly in front of this face
+        if (d1 > 0.0 && d2 >= 0.0) return;  // ends in front of this face: the engine registers only a crossing
         if (d1 <= 0.0 && d2 <= 0.0) continue;
         if (d1 > d2) {
             double f = (d1 - DIST_EPSILON) / (d1 - d2);
