@@ -10,6 +10,7 @@
 #include "sim/game.h"
 #include "sim/host.h"
 #include "sim/tfc_server.h"
+#include "tests/support/events.h"
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -44,20 +45,12 @@ protected:
     }
 
     static std::vector<std::string> Texts(sim::EventKind kind, int player = -1) {
-        std::vector<std::string> texts;
-        for (const sim::Event *event : sim::EventsOf(kind, player)) texts.push_back(event->text);
-        return texts;
+        return corvid_test::Texts(kind, player);
     }
 
     // Messages the plugin wrote with the given user-message name ("" for engine messages).
     static std::vector<const sim::Event *> PluginMessages(const std::string &name, int type = -1) {
-        std::vector<const sim::Event *> found;
-        for (const sim::Event *event : sim::EventsOf(sim::EventKind::Message)) {
-            if (!event->fromPlugin || event->msgName != name) continue;
-            if (type >= 0 && event->msgType != type) continue;
-            found.push_back(event);
-        }
-        return found;
+        return corvid_test::PluginMessagesNamed(name, type);
     }
 
     // Chat lines the plugin sent, as "<sender index>:<text>".
@@ -79,5 +72,5 @@ protected:
         return false;
     }
 
-    static void ClearEvents() { sim::E().events.clear(); }
+    static void ClearEvents() { corvid_test::ClearEvents(); }
 };
