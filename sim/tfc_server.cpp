@@ -11,7 +11,7 @@ struct TfcServerState {
     float mapStartTime = 0;
     int levelChanges = 0;
     std::string currentMap;
-    ClientConsole consoles[MAX_SIM_CLIENTS + 1];
+    ScriptedConsole consoles[MAX_SIM_CLIENTS + 1];
 };
 static TfcServerState state;
 
@@ -126,14 +126,14 @@ void SetTeam(int index, int team) {
     if (ed) ed->v.team = team;
 }
 
-ClientConsole &ConsoleOf(int index) {
+ScriptedConsole &ConsoleOf(int index) {
     if (index < 0 || index > MAX_SIM_CLIENTS) index = 0;
     return state.consoles[index];
 }
 
 void ResetConsole(int index) {
-    ClientConsole &console = ConsoleOf(index);
-    console = ClientConsole{};
+    ScriptedConsole &console = ConsoleOf(index);
+    console = ScriptedConsole{};
     console.cvars = {{"cl_lc", "0"}, {"cl_lb", "0"}, {"cl_lw", "0"}};
 }
 
@@ -157,7 +157,7 @@ static std::vector<std::string> SplitCommands(const std::string &line) {
 
 static void RunClientLine(int index, const std::string &line, int depth) {
     if (depth > 16) return;  // the client stops runaway alias loops too
-    ClientConsole &console = ConsoleOf(index);
+    ScriptedConsole &console = ConsoleOf(index);
     for (const std::string &command : SplitCommands(line)) {
         CommandArgs args = Tokenize(command);
         if (args.argv.empty()) continue;

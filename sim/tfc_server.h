@@ -45,13 +45,15 @@ void ChangeUserInfo(int index, const std::string &key, const std::string &value)
 
 void SetTeam(int index, int team);
 
-// A player's console: aliases and cvars as the client keeps them.
-struct ClientConsole {
+// A player's console: aliases and cvars as the client keeps them. Not the
+// scenario player's sim::ClientConsole: one name for two types would make the
+// linker run that one's constructor over this smaller one.
+struct ScriptedConsole {
     std::map<std::string, std::string> aliases;
     std::map<std::string, std::string> cvars;  // client variables the console knows
     std::vector<std::string> forwarded;         // commands passed on to the server
 };
-ClientConsole &ConsoleOf(int index);
+ScriptedConsole &ConsoleOf(int index);
 // Fresh console with the client variables cl_lc, cl_lb, cl_lw at "0".
 void ResetConsole(int index);
 // The player types a line in his console (";" separates commands).
