@@ -49,9 +49,12 @@ std::vector<std::string> SplitConsoleText(const std::string &text) {
     bool quoted = false;
     for (char c : text) {
         if (c == '"') quoted = !quoted;
-        if (!quoted && (c == ';' || c == '\n' || c == '\r')) {
+        // Quotes protect a ";" only: the client's command buffer ends a line at
+        // a line break even inside quotes, and the next line starts unquoted.
+        if (c == '\n' || c == '\r' || (!quoted && c == ';')) {
             lines.push_back(current);
             current.clear();
+            quoted = false;
             continue;
         }
         current += c;

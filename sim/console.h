@@ -33,8 +33,8 @@ struct ClientConsole {
 
     ClientConsole();
 
-    // Runs console text (stuffed by the server or typed): split on ";" and
-    // line ends outside quotes, each command run in turn.
+    // Runs console text (stuffed by the server or typed): split on ";"
+    // outside quotes and on every line end, each command run in turn.
     void Execute(const std::string &text);
     // Takes the commands queued for the server.
     std::vector<std::string> TakeOutgoing();
@@ -46,7 +46,7 @@ struct ClientConsole {
 };
 
 // Splits console text into command lines the way the client's command buffer
-// does: ";" and line ends end a command unless inside double quotes.
+// does: ";" ends a command unless inside double quotes, a line end always.
 std::vector<std::string> SplitConsoleText(const std::string &text);
 
 // Client variables whose change the client sends to the server as user info.

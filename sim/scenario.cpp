@@ -632,7 +632,7 @@ struct ExpectKind {
 static const ExpectKind EXPECT_KINDS[] = {
     {"stuffed", true, 1, true},    {"hud", true, 2, true},       {"hudstyle", true, 2, true},       {"chat", true, 1, true},
     {"print", true, 1, true},      {"menu", true, 1, true},      {"message", true, 2, true},
-    {"forward", true, 1, true},    {"game", true, 1, true},      {"log", false, 1, true},
+    {"forward", true, 1, true},    {"local", true, 1, true},     {"game", true, 1, true},      {"log", false, 1, true},
     {"metalog", false, 1, true},   {"developer", false, 1, true}, {"error", false, 1, true},
     {"servercmd", false, 1, true}, {"precache", false, 1, true},  {"consistency", false, 1, true},
     {"serverprint", false, 1, true}, {"cvar", false, 2, false},   {"field", true, 2, false},
@@ -650,7 +650,7 @@ static const ExpectKind *FindExpectKind(const std::string &name) {
 
 static const char *const EXPECT_USAGE =
     "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
-    "message P NAME TEXT | forward P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
+    "message P NAME TEXT | forward P TEXT | local P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
     "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing) | "
     "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; a field VALUE~T matches within T";
@@ -728,6 +728,9 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
             seen.push_back(e.text);
         else if (kind == "forward" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Forward)
+            seen.push_back(e.text);
+        else if (kind == "local" && e.kind == EventKind::ClientAction && e.player == player &&
+                 e.value == ConsoleAction::Local)
             seen.push_back(e.text);
         else if (kind == "game" && e.kind == EventKind::GameSaw && e.player == player &&
                  e.text.compare(0, 14, "ClientCommand ") == 0)

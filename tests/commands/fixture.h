@@ -7,40 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "frame/hooks.h"
 #include "frame/text.h"
-#include "players/playertable.h"
-#include "sim/engine.h"
-#include "sim/game.h"
-#include "sim/host.h"
-#include "tracking/objectives.h"
-
-extern "C" {
-void GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEngine, globalvars_t *pGlobals);
-int Meta_Query(char *interfaceVersion, plugin_info_t **pinfo, mutil_funcs_t *pMetaUtilFuncs);
-int Meta_Attach(PLUG_LOADTIME now, META_FUNCTIONS *pFunctionTable, meta_globals_t *pMGlobals,
-                gamedll_funcs_t *pGamedllFuncs);
-int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
-}
+#include "tests/support/events.h"
+#include "tests/support/in_process.h"
 
 namespace corvid_test {
 
 struct InProcessServer {
     explicit InProcessServer(const char *map = "2fort", int maxClients = 8) {
-        memset(PlayerTable, 0, sizeof(PlayerTable));
-        memset(ObjectiveTable, 0, sizeof(ObjectiveTable));
-        sim::StartServer(maxClients);
-        sim::PluginEntries entries;
-        entries.giveFnptrsToDll = GiveFnptrsToDll;
-        entries.metaQuery = Meta_Query;
-        entries.metaAttach = Meta_Attach;
-        entries.metaDetach = Meta_Detach;
-        entries.getEntityAPI2 = GetEntityAPI2;
-        entries.getEngineFunctions = GetEngineFunctions;
         std::string error;
-        attached = sim::AttachPlugin(entries, &error);
+        attached = AttachInProcess(maxClients, &error);
         EXPECT_TRUE(attached) << error;
-        sim::InitGame();
         sim::StartMap(map, 30);
         for (ObjectiveRecord &record : ObjectiveTable) {
             strcpy(record.flagState, FLAG_AT_BASE);
@@ -64,12 +41,10 @@ struct InProcessServer {
 
     static void Options(const char *value) { sim::SetCvar("corvid_options", value); }
     static void Triggers(const char *value) { sim::SetCvar("corvid_triggers", value); }
-    static void ClearEvents() { sim::E().events.clear(); }
+    static void ClearEvents() { corvid_test::ClearEvents(); }
 
     static std::vector<std::string> Texts(sim::EventKind kind, int player = -1) {
-        std::vector<std::string> texts;
-        for (const sim::Event *event : sim::EventsOf(kind, player)) texts.push_back(event->text);
-        return texts;
+        return corvid_test::Texts(kind, player);
     }
     static std::vector<std::string> Stuffed(int player) { return Texts(sim::EventKind::StuffText, player); }
     static std::vector<std::string> Replies(int player) { return Texts(sim::EventKind::ClientPrint, player); }
@@ -77,8 +52,8 @@ struct InProcessServer {
     // What the stand-in game library received as client commands.
     static int GameSawCommands() {
         int count = 0;
-        for (const sim::Event *event : sim::EventsOf(sim::EventKind::GameSaw))
-            if (event->text.rfind("ClientCommand", 0) == 0) count++;
+        for (const std::string &text : Texts(sim::EventKind::GameSaw))
+            if (text.rfind("ClientCommand", 0) == 0) count++;
         return count;
     }
     // Chat lines the plugin sent: (receiver, sender byte, text).
@@ -89,8 +64,7 @@ struct InProcessServer {
     };
     static std::vector<ChatLine> ChatLines() {
         std::vector<ChatLine> lines;
-        for (const sim::Event *event : sim::EventsOf(sim::EventKind::Message)) {
-            if (!event->fromPlugin || event->msgName != "SayText") continue;
+        for (const sim::Event *event : PluginMessagesNamed("SayText")) {
             EXPECT_EQ(event->msgDest, MSG_ONE);
             EXPECT_EQ(event->items.size(), 2u);
             if (event->items.size() != 2) continue;
@@ -101,8 +75,8 @@ struct InProcessServer {
     // HUD texts the plugin sent: (channel, text).
     static std::vector<std::pair<int, std::string>> HudTexts(int player) {
         std::vector<std::pair<int, std::string>> texts;
-        for (const sim::Event *event : sim::EventsOf(sim::EventKind::Message, player)) {
-            if (!event->fromPlugin || event->msgType != SVC_TEMPENTITY || event->items.size() < 3) continue;
+        for (const sim::Event *event : PluginMessages(SVC_TEMPENTITY)) {
+            if (event->player != player || event->items.size() < 3) continue;
             if (event->items[0].number != TE_TEXTMESSAGE) continue;
             texts.emplace_back(event->items[1].number, event->items.back().text);
         }

@@ -15,13 +15,17 @@
 
 namespace {
 
-TEST(ClientConsole, SplitsOnSemicolonsAndLineEndsOutsideQuotes) {
+TEST(ClientConsole, SplitsOnSemicolonsOutsideQuotesAndOnEveryLineEnd) {
     std::vector<std::string> lines = sim::SplitConsoleText("say \"a; b\";echo x\nstop;");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "say \"a; b\"");
     EXPECT_EQ(lines[1], "echo x");
     EXPECT_EQ(lines[2], "stop");
     EXPECT_EQ(lines[3], "");
+    // A line break ends the command even inside quotes, and the quote with it.
+    lines = sim::SplitConsoleText("say \"a\nquit;\"b\";c");
+    std::vector<std::string> expected = {"say \"a", "quit", "\"b\"", "c"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(ClientConsole, BuiltInsThenAliasesThenVariablesThenServer) {

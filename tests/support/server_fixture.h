@@ -12,6 +12,7 @@
 #include "sim/game.h"
 #include "sim/host.h"
 #include "sim/server.h"
+#include "tests/support/events.h"
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -81,13 +82,7 @@ protected:
 
     // Messages the plugin wrote with the given user-message name ("" for engine messages).
     static std::vector<const sim::Event *> PluginMessages(const std::string &name, int type = -1) {
-        std::vector<const sim::Event *> found;
-        for (const sim::Event *event : sim::EventsOf(sim::EventKind::Message)) {
-            if (!event->fromPlugin || event->msgName != name) continue;
-            if (type >= 0 && event->msgType != type) continue;
-            found.push_back(event);
-        }
-        return found;
+        return corvid_test::PluginMessagesNamed(name, type);
     }
 
     // Chat lines the plugin sent, as "<sender index>:<text>".

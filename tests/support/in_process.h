@@ -1,11 +1,17 @@
-#include "tests/tracking/harness.h"
-
+// The plugin's code linked into the test and attached through the handshake
+// Metamod runs, so a test drives the hooks and still reads the plugin's own
+// tables. Each attach starts from the state a freshly loaded library has.
+#pragma once
 #include <cstring>
+#include <string>
 
 #include "frame/hooks.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "players/playertable.h"
+#include "sim/engine.h"
+#include "sim/game.h"
+#include "sim/host.h"
 #include "tracking/messages.h"
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"
@@ -18,8 +24,11 @@ int Meta_Attach(PLUG_LOADTIME now, META_FUNCTIONS *pFunctionTable, meta_globals_
 int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
 }
 
-// What a freshly loaded library holds: all zero.
-static void ZeroPluginState() {
+namespace corvid_test {
+
+// What a freshly loaded library holds: all zero. The tables outlive a test
+// here, as they never do in a real server process.
+inline void ZeroPluginState() {
     memset(PlayerTable, 0, sizeof(PlayerTable));
     memset(ObjectiveTable, 0, sizeof(ObjectiveTable));
     memset(TeamTable, 0, sizeof(TeamTable));
@@ -30,7 +39,9 @@ static void ZeroPluginState() {
     ClearAreaTable();
 }
 
-void BootInProcess(int maxClients) {
+// Fresh engine, plugin state zeroed, handshake and GameInit. On a failed
+// handshake the error says why and the game is not started.
+inline bool AttachInProcess(int maxClients, std::string *error) {
     sim::StartServer(maxClients);
     ZeroPluginState();
     sim::PluginEntries entries;
@@ -40,33 +51,9 @@ void BootInProcess(int maxClients) {
     entries.metaDetach = Meta_Detach;
     entries.getEntityAPI2 = GetEntityAPI2;
     entries.getEngineFunctions = GetEngineFunctions;
-    std::string error;
-    ASSERT_TRUE(sim::AttachPlugin(entries, &error)) << error;
+    if (!sim::AttachPlugin(entries, error)) return false;
     sim::InitGame();
+    return true;
 }
 
-edict_t *JoinTeam(int index, const std::string &name, int team) {
-    edict_t *ed = sim::ConnectPlayer(index, sim::ConnectOptions{name});
-    sim::SetPlayerTeam(index, team);
-    return ed;
-}
-
-std::vector<std::string> DeveloperLines() {
-    std::vector<std::string> lines;
-    for (const sim::Event *event : sim::EventsOf(sim::EventKind::MetaDeveloper)) lines.push_back(event->text);
-    return lines;
-}
-
-std::vector<const sim::Event *> PluginMessages(int msgType) {
-    std::vector<const sim::Event *> found;
-    for (const sim::Event *event : sim::EventsOf(sim::EventKind::Message))
-        if (event->fromPlugin && (msgType < 0 || event->msgType == msgType)) found.push_back(event);
-    return found;
-}
-
-std::vector<const sim::Event *> GameMessages() {
-    std::vector<const sim::Event *> found;
-    for (const sim::Event *event : sim::EventsOf(sim::EventKind::Message))
-        if (!event->fromPlugin) found.push_back(event);
-    return found;
-}
+}  // namespace corvid_test
