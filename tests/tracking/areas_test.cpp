@@ -36,12 +36,12 @@ struct AreaFile {
         memcpy(&bytes[8], &version, 4);
         memcpy(&bytes[12], &count, 4);
         memcpy(&bytes[16], "somemap", 7);
-        for (const AreaSpec &spec : areas) {
+        for (const AreaSpec &area : areas) {
             char record[AREA_RECORD_SIZE] = {};
-            memcpy(record, spec.corners, sizeof(spec.corners));
+            memcpy(record, area.corners, sizeof(area.corners));
             for (int team = 0; team < 4; team++)
-                if (spec.names[team]) memcpy(record + 48 + 64 * team, spec.names[team], strnlen(spec.names[team], 64));
-            memcpy(record + 304, &spec.flags, 4);
+                if (area.names[team]) memcpy(record + 48 + 64 * team, area.names[team], strnlen(area.names[team], 64));
+            memcpy(record + 304, &area.flags, 4);
             bytes.append(record, sizeof(record));
         }
         if (cutTo) bytes.resize(cutTo);
