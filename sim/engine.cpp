@@ -39,7 +39,7 @@ void Record(Event event) {
     engineState.events.push_back(std::move(event));
 }
 
-static void RecordText(EventKind kind, int player, const std::string &text, int value = 0) {
+void RecordText(EventKind kind, int player, const std::string &text, int value) {
     Event event;
     event.kind = kind;
     event.player = player;

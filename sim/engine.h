@@ -162,6 +162,8 @@ void SetEngineCommand(const std::string &name, EngineCommand command);
 bool ExecuteServerCommand(const std::string &line);
 
 void Record(Event event);
+// An event that carries only a kind, a player, a text and a number.
+void RecordText(EventKind kind, int player, const std::string &text, int value = 0);
 // Events of one kind, optionally for one player.
 std::vector<const Event *> EventsOf(EventKind kind, int player = -1);
 int UnexpectedCalls();

@@ -13,15 +13,6 @@ namespace sim {
 static ServerLoop loopState;
 ServerLoop &SV() { return loopState; }
 
-static void Note(EventKind kind, int player, const std::string &text, int value = 0) {
-    Event event;
-    event.kind = kind;
-    event.player = player;
-    event.text = text;
-    event.value = value;
-    Record(std::move(event));
-}
-
 const char *GameTeamName(int team) {
     static const char *const names[] = {"SPECTATOR", "Blue", "Red", "Yellow", "Green"};
     return team >= 0 && team <= 4 ? names[team] : "";
@@ -136,7 +127,7 @@ void GameSay(int index, bool teamOnly, const std::string &rawArgs) {
         send(i);
     }
     send(index);
-    Note(EventKind::ServerPrint, 0, line);
+    RecordText(EventKind::ServerPrint, 0, line);
     E().events.back().msgName = "game";
     GameLog(LogName(index) + (teamOnly ? " say_team \"" : " say \"") + text + "\"\n");
 }
@@ -220,7 +211,7 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
         SetCvar("mp_timelimit", limit);
     }
     UpdateTimeLeft();
-    Note(EventKind::ServerNote, 0, "level " + mapName + " starts, mp_timelimit " + CvarText("mp_timelimit"));
+    RecordText(EventKind::ServerNote, 0, "level " + mapName + " starts, mp_timelimit " + CvarText("mp_timelimit"));
 
     // The entity lump: the world first, then every entity, key values before its spawn.
     edict_t *world = EdictOf(0);
@@ -263,7 +254,7 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
         if (!Connected(i)) continue;
         ClientState &client = e.clients[i];
         SetUpPlayerEdict(i, client.name, client.fake, client.proxy);
-        Note(EventKind::ServerNote, i, "comes into the new level");
+        RecordText(EventKind::ServerNote, i, "comes into the new level");
         ClientConnect(EdictOf(i), client.name.c_str(), "127.0.0.1:27005");
         ClientPutInServer(EdictOf(i));
     }
@@ -287,7 +278,7 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     edict_t *ed = EdictOf(slot);
     ed->v.solid = SOLID_NOT;
     ed->v.maxspeed = 320;
-    Note(EventKind::ServerNote, slot,
+    RecordText(EventKind::ServerNote, slot,
          "connected as \"" + options.name + "\", user id " + std::to_string(client.userId) + ", " + client.authId);
     return slot;
 }
@@ -304,7 +295,7 @@ void ServerUserInfoFromConsole(int index) {
 
 void ServerDisconnect(int index, const std::string &reason) {
     if (!Connected(index)) return;
-    Note(EventKind::ServerNote, index, "dropped: " + reason);
+    RecordText(EventKind::ServerNote, index, "dropped: " + reason);
     DisconnectPlayer(index);
     edict_t *ed = EdictOf(index);
     ed->free = 0;  // client slots stay allocated
@@ -341,7 +332,7 @@ void PlayerTypes(int index, const std::string &text) {
     ClientConsole &console = loopState.clients[index].console;
     console.Execute(text);
     for (const ConsoleAction &action : console.TakeActions()) {
-        Note(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
+        RecordText(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
              action.kind);
         // A typed command that goes to the server just as typed: the transcript needs no second line.
         if (action.kind == ConsoleAction::Forward && action.text == Trimmed(text)) E().events.back().msgName = "typed";
@@ -360,7 +351,7 @@ void DeliverStuffedText() {
         ClientConsole &console = loopState.clients[index].console;
         console.Execute(text);
         for (const ConsoleAction &action : console.TakeActions())
-            Note(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
+            RecordText(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
                  action.kind);
         for (const std::string &line : console.TakeOutgoing()) loopState.clients[index].inbox.push_back(line);
     }
@@ -379,7 +370,7 @@ static void ChangeLevelCommand(const CommandArgs &args) {
     if (args.argv.size() < 2) return;
     const std::string &map = args.argv[1];
     if (!EngineTable().pfnIsMapValid(map.c_str())) {
-        Note(EventKind::ServerNote, 0, word + ": map \"" + map + "\" not found on the server");
+        RecordText(EventKind::ServerNote, 0, word + ": map \"" + map + "\" not found on the server");
         return;
     }
     ServerStartMap(map, -1);
@@ -401,7 +392,7 @@ static void KickCommand(const CommandArgs &args) {
     std::string reason;
     for (size_t i = reasonFrom; i < args.argv.size(); i++) reason += (reason.empty() ? "" : " ") + args.argv[i];
     if (!index) {
-        Note(EventKind::ServerNote, 0, "kick: no such client in \"" + args.argv[0] + " " + args.args + "\"");
+        RecordText(EventKind::ServerNote, 0, "kick: no such client in \"" + args.argv[0] + " " + args.args + "\"");
         return;
     }
     ServerDisconnect(index, "kicked" + (reason.empty() ? std::string() : " (" + reason + ")"));
@@ -418,7 +409,7 @@ static void InstallEngineCommands() {
 void ServerConsoleLine(const std::string &line) {
     CommandArgs args = Tokenize(line);
     if (args.argv.empty()) return;
-    if (!ExecuteServerCommand(line)) Note(EventKind::ServerNote, 0, "unknown server command \"" + args.argv[0] + "\"");
+    if (!ExecuteServerCommand(line)) RecordText(EventKind::ServerNote, 0, "unknown server command \"" + args.argv[0] + "\"");
 }
 
 void ServerExecuteCommands() {
@@ -490,7 +481,7 @@ void GameSpawn(int index, int playerClass, int team) {
     ed->v.flags &= ~(FL_SPECTATOR | FL_NOTARGET);
     ed->v.friction = 1.0f;  // the player's own friction and gravity factors: movement multiplies by them
     ed->v.gravity = 1.0f;
-    Note(EventKind::ServerNote, index,
+    RecordText(EventKind::ServerNote, index,
          std::string("spawns as ") + classNames[c] + " on team " + GameTeamName(ed->v.team));
 }
 
@@ -533,7 +524,7 @@ void GameUserInfo(int index, const std::string &key, const std::string &value) {
     if (!Connected(index)) return;
     ClientState &client = E().clients[index];
     SetInfoValue(client.infoBuffer, key, value);
-    Note(EventKind::ServerNote, index, "user info " + key + " = \"" + value + "\"");
+    RecordText(EventKind::ServerNote, index, "user info " + key + " = \"" + value + "\"");
     char *buffer = EngineTable().pfnGetInfoKeyBuffer(EdictOf(index));
     ClientUserInfoChanged(EdictOf(index), buffer);
     if (key == "name" && !value.empty() && client.name != value) {
