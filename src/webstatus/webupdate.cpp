@@ -48,7 +48,7 @@ static struct {
     int logCount;
 } handover;
 
-static void LogDeveloper(const char *line) { gpMetaUtilFuncs->pfnLogDeveloper(PLID, line); }
+static void LogDeveloper(const char *line) { gpMetaUtilFuncs->pfnLogDeveloper(PLID, "%s", line); }
 
 void WebUpdate_MapStarted() {
     startCountdown = 1;
