@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         configured = true;
     }
     corvid_fuzz::WriteFile(dir + "fuzzmap.far", data, size);
-    sim::E().events.clear();
+    corvid_fuzz::ForgetRecords();
 
     LoadAreasForMap();
     if (areaCount < 0 || areaCount > MAX_AREAS) abort();

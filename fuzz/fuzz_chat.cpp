@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Setup();
         ready = true;
     }
-    sim::E().events.clear();
+    corvid_fuzz::ForgetRecords();
     Reader in{data, size};
     sender->v.team = in.Byte() % 6 - 1;
     sender->v.playerclass = in.Byte() % 14 - 1;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         player = sim::ConnectPlayer(1, sim::ConnectOptions{"voter"});
         player->v.team = 1;
     }
-    sim::E().events.clear();
+    corvid_fuzz::ForgetRecords();
     ResetProtectionTables();
     corvid_fuzz::Reader in{data, size};
     for (int lines = 0; lines < MAX_LINES && !in.Empty(); lines++) {

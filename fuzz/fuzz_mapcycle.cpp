@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         sim::SetCvar("mapcyclefile", "mapcycle.txt");
         ready = true;
     }
-    sim::E().events.clear();
+    corvid_fuzz::ForgetRecords();
     corvid_fuzz::WriteFile(sim::E().gameDir + "/mapcycle.txt", data, size);
 
     char mapName[64];

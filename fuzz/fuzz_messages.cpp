@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Setup();
         ready = true;
     }
-    sim::E().events.clear();
+    corvid_fuzz::ForgetRecords();
     sim::SetCvar("corvid_fixhudmsgs", "1");
     Reader in{data, size};
     bool open = false;

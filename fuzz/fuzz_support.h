@@ -25,6 +25,13 @@ inline void AttachOnce(const char *map = "2fort", int maxClients = 8) {
     attached = true;
 }
 
+// What the emulation records for the test to look at; dropped before each
+// input so a long run neither grows nor slows.
+inline void ForgetRecords() {
+    sim::E().events.clear();
+    sim::E().pendingServerCommands.clear();
+}
+
 // A folder of our own for the files the plugin reads.
 inline const std::string &ScratchDir() {
     static std::string dir;
