@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and tests every target (see lib.sh): the native build, the native build
 # with AddressSanitizer+UBSan, the 32-bit Linux build, and the Windows build
-# (the DLL's exports and imports, and the Metamod handshake under Wine).
+# (the DLL's exports and imports, and the Metamod handshake under Wine), then
+# the ThreadSanitizer test and a short run of every fuzz target (clang).
 # Ends with CTest's summary line for each suite and one for all of them; the
 # exit status is non-zero if anything failed to build or any test failed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-check_prerequisites wine || exit 1
+check_prerequisites wine clang++ || exit 1
 
 started=$(date +%s)
 failed_steps=()
@@ -62,6 +63,22 @@ else
 fi
 summaries+=("$(printf '%-9s %s' "tsan:" "$tsan_line")")
 [ "$tsan_status" -eq 0 ] || failed_steps+=("tests of tsan")
+
+# The readers of outside input, fuzzed briefly (fuzz/run-fuzz.sh; 8 s a target by default).
+echo "== test fuzz (build-fuzz)"
+fuzz_log="$CORVID_ROOT/build-fuzz.log"
+bash "$CORVID_ROOT/fuzz/run-fuzz.sh" "${CORVID_FUZZ_SECONDS:-8}" 2>&1 | tee "$fuzz_log"
+fuzz_status=${PIPESTATUS[0]}
+fuzz_line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$fuzz_log" | tail -n 1 || true)
+if [ -n "$fuzz_line" ]; then
+  total_tests=$((total_tests + $(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$fuzz_line")))
+  total_failed=$((total_failed + $(sed -E 's/.* ([0-9]+) tests? failed out of [0-9]+.*/\1/' <<<"$fuzz_line")))
+else
+  fuzz_line="no tests ran"
+  fuzz_status=1
+fi
+summaries+=("$(printf '%-9s %s' "fuzz:" "$fuzz_line")")
+[ "$fuzz_status" -eq 0 ] || failed_steps+=("tests of fuzz")
 
 echo
 echo "== summary ($(( $(date +%s) - started )) s)"

@@ -187,7 +187,9 @@ CommandArgs Tokenize(const std::string &line) {
     size_t pos = 0, n = line.size();
     bool first = true;
     while (pos < n) {
-        while (pos < n && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r' || line[pos] == '\n')) pos++;
+        // Everything a word cannot hold separates words (control bytes and, the
+        // engine's char being signed, bytes above 127); else no progress is made.
+        while (pos < n && static_cast<signed char>(line[pos]) <= ' ') pos++;
         if (pos >= n) break;
         if (line.compare(pos, 2, "//") == 0) break;
         if (!first && out.argv.size() == 1) out.args = line.substr(pos);
@@ -197,7 +199,7 @@ CommandArgs Tokenize(const std::string &line) {
             while (pos < n && line[pos] != '"') token += line[pos++];
             if (pos < n) pos++;
         } else {
-            while (pos < n && line[pos] > ' ') token += line[pos++];
+            while (pos < n && static_cast<signed char>(line[pos]) > ' ') token += line[pos++];
         }
         out.argv.push_back(token);
         first = false;

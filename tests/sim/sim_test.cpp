@@ -15,6 +15,18 @@
 
 namespace {
 
+// Control bytes and bytes above 127 separate words as in the engine; they
+// once made the tokenizer push empty words without end.
+TEST(CommandLine, TokenizeSeparatesAtControlAndHighBytes) {
+    sim::CommandArgs args = sim::Tokenize("say a\x01" "b\xe0\xff c");
+    ASSERT_EQ(args.argv.size(), 4u);
+    EXPECT_EQ(args.argv[1], "a");
+    EXPECT_EQ(args.argv[2], "b");
+    EXPECT_EQ(args.argv[3], "c");
+    EXPECT_EQ(args.args, "a\x01" "b\xe0\xff c");
+    EXPECT_EQ(sim::Tokenize("\x80\x7f").argv.size(), 1u);  // DEL (127) is a word character
+}
+
 TEST(ClientConsole, SplitsOnSemicolonsOutsideQuotesAndOnEveryLineEnd) {
     std::vector<std::string> lines = sim::SplitConsoleText("say \"a; b\";echo x\nstop;");
     ASSERT_EQ(lines.size(), 4u);
