@@ -224,120 +224,58 @@ static bool GameRuns(META_RES result) {
     return result != MRES_SUPERCEDE && hostState.earlierPluginStatus != MRES_SUPERCEDE;
 }
 
-META_RES GameInit() {
-    META_RES result = RunPreHook("GameInit", hostState.pluginDll.pfnGameInit);
-    if (GameRuns(result) && GameTable().pfnGameInit) GameTable().pfnGameInit();
+// The plugin's pre-hook in one slot, then the game library's function in the same slot.
+template <typename Fn, typename... Args>
+static META_RES DispatchGameHook(const char *name, Fn DLL_FUNCTIONS::*slot, Args... args) {
+    META_RES result = RunPreHook(name, hostState.pluginDll.*slot, args...);
+    if (GameRuns(result) && GameTable().*slot) (GameTable().*slot)(args...);
     return result;
 }
 
-META_RES Spawn(edict_t *pent) {
-    META_RES result = RunPreHook("Spawn", hostState.pluginDll.pfnSpawn, pent);
-    if (GameRuns(result) && GameTable().pfnSpawn) GameTable().pfnSpawn(pent);
-    return result;
-}
-
-META_RES Think(edict_t *pent) {
-    META_RES result = RunPreHook("Think", hostState.pluginDll.pfnThink, pent);
-    if (GameRuns(result) && GameTable().pfnThink) GameTable().pfnThink(pent);
-    return result;
-}
-
+META_RES GameInit() { return DispatchGameHook("GameInit", &DLL_FUNCTIONS::pfnGameInit); }
+META_RES Spawn(edict_t *pent) { return DispatchGameHook("Spawn", &DLL_FUNCTIONS::pfnSpawn, pent); }
+META_RES Think(edict_t *pent) { return DispatchGameHook("Think", &DLL_FUNCTIONS::pfnThink, pent); }
 META_RES Touch(edict_t *touched, edict_t *other) {
-    META_RES result = RunPreHook("Touch", hostState.pluginDll.pfnTouch, touched, other);
-    if (GameRuns(result) && GameTable().pfnTouch) GameTable().pfnTouch(touched, other);
-    return result;
+    return DispatchGameHook("Touch", &DLL_FUNCTIONS::pfnTouch, touched, other);
 }
-
 META_RES KeyValue(edict_t *pent, KeyValueData *pkvd) {
-    META_RES result = RunPreHook("KeyValue", hostState.pluginDll.pfnKeyValue, pent, pkvd);
-    if (GameRuns(result) && GameTable().pfnKeyValue) GameTable().pfnKeyValue(pent, pkvd);
-    return result;
+    return DispatchGameHook("KeyValue", &DLL_FUNCTIONS::pfnKeyValue, pent, pkvd);
 }
-
 META_RES ClientConnect(edict_t *pEntity, const char *name, const char *address) {
     char reject[128] = {};
-    META_RES result = RunPreHook("ClientConnect", hostState.pluginDll.pfnClientConnect, pEntity, name, address,
-                                 static_cast<char *>(reject));
-    if (GameRuns(result) && GameTable().pfnClientConnect) GameTable().pfnClientConnect(pEntity, name, address, reject);
-    return result;
+    return DispatchGameHook("ClientConnect", &DLL_FUNCTIONS::pfnClientConnect, pEntity, name, address,
+                            static_cast<char *>(reject));
 }
-
 META_RES ClientDisconnect(edict_t *pEntity) {
-    META_RES result = RunPreHook("ClientDisconnect", hostState.pluginDll.pfnClientDisconnect, pEntity);
-    if (GameRuns(result) && GameTable().pfnClientDisconnect) GameTable().pfnClientDisconnect(pEntity);
-    return result;
+    return DispatchGameHook("ClientDisconnect", &DLL_FUNCTIONS::pfnClientDisconnect, pEntity);
 }
-
 META_RES ClientPutInServer(edict_t *pEntity) {
-    META_RES result = RunPreHook("ClientPutInServer", hostState.pluginDll.pfnClientPutInServer, pEntity);
-    if (GameRuns(result) && GameTable().pfnClientPutInServer) GameTable().pfnClientPutInServer(pEntity);
-    return result;
+    return DispatchGameHook("ClientPutInServer", &DLL_FUNCTIONS::pfnClientPutInServer, pEntity);
 }
-
 META_RES ClientCommand(edict_t *pEntity) {
-    META_RES result = RunPreHook("ClientCommand", hostState.pluginDll.pfnClientCommand, pEntity);
-    if (GameRuns(result) && GameTable().pfnClientCommand) GameTable().pfnClientCommand(pEntity);
-    return result;
+    return DispatchGameHook("ClientCommand", &DLL_FUNCTIONS::pfnClientCommand, pEntity);
 }
-
 META_RES ClientUserInfoChanged(edict_t *pEntity, char *infobuffer) {
-    META_RES result =
-        RunPreHook("ClientUserInfoChanged", hostState.pluginDll.pfnClientUserInfoChanged, pEntity, infobuffer);
-    if (GameRuns(result) && GameTable().pfnClientUserInfoChanged)
-        GameTable().pfnClientUserInfoChanged(pEntity, infobuffer);
-    return result;
+    return DispatchGameHook("ClientUserInfoChanged", &DLL_FUNCTIONS::pfnClientUserInfoChanged, pEntity, infobuffer);
 }
-
 META_RES ServerActivate(edict_t *pEdictList, int edictCount, int clientMax) {
-    META_RES result =
-        RunPreHook("ServerActivate", hostState.pluginDll.pfnServerActivate, pEdictList, edictCount, clientMax);
-    if (GameRuns(result) && GameTable().pfnServerActivate)
-        GameTable().pfnServerActivate(pEdictList, edictCount, clientMax);
-    return result;
+    return DispatchGameHook("ServerActivate", &DLL_FUNCTIONS::pfnServerActivate, pEdictList, edictCount, clientMax);
 }
-
-META_RES ServerDeactivate() {
-    META_RES result = RunPreHook("ServerDeactivate", hostState.pluginDll.pfnServerDeactivate);
-    if (GameRuns(result) && GameTable().pfnServerDeactivate) GameTable().pfnServerDeactivate();
-    return result;
-}
-
+META_RES ServerDeactivate() { return DispatchGameHook("ServerDeactivate", &DLL_FUNCTIONS::pfnServerDeactivate); }
 META_RES PlayerPreThink(edict_t *pEntity) {
-    META_RES result = RunPreHook("PlayerPreThink", hostState.pluginDll.pfnPlayerPreThink, pEntity);
-    if (GameRuns(result) && GameTable().pfnPlayerPreThink) GameTable().pfnPlayerPreThink(pEntity);
-    return result;
+    return DispatchGameHook("PlayerPreThink", &DLL_FUNCTIONS::pfnPlayerPreThink, pEntity);
 }
-
 META_RES PlayerPostThink(edict_t *pEntity) {
-    META_RES result = RunPreHook("PlayerPostThink", hostState.pluginDll.pfnPlayerPostThink, pEntity);
-    if (GameRuns(result) && GameTable().pfnPlayerPostThink) GameTable().pfnPlayerPostThink(pEntity);
-    return result;
+    return DispatchGameHook("PlayerPostThink", &DLL_FUNCTIONS::pfnPlayerPostThink, pEntity);
 }
-
-META_RES StartFrame() {
-    META_RES result = RunPreHook("StartFrame", hostState.pluginDll.pfnStartFrame);
-    if (GameRuns(result) && GameTable().pfnStartFrame) GameTable().pfnStartFrame();
-    return result;
-}
-
+META_RES StartFrame() { return DispatchGameHook("StartFrame", &DLL_FUNCTIONS::pfnStartFrame); }
 META_RES PM_Move(playermove_t *ppmove, qboolean server) {
-    META_RES result = RunPreHook("PM_Move", hostState.pluginDll.pfnPM_Move, ppmove, server);
-    if (GameRuns(result) && GameTable().pfnPM_Move) GameTable().pfnPM_Move(ppmove, server);
-    return result;
+    return DispatchGameHook("PM_Move", &DLL_FUNCTIONS::pfnPM_Move, ppmove, server);
 }
-
-META_RES PM_Init(playermove_t *ppmove) {
-    META_RES result = RunPreHook("PM_Init", hostState.pluginDll.pfnPM_Init, ppmove);
-    if (GameRuns(result) && GameTable().pfnPM_Init) GameTable().pfnPM_Init(ppmove);
-    return result;
-}
-
+META_RES PM_Init(playermove_t *ppmove) { return DispatchGameHook("PM_Init", &DLL_FUNCTIONS::pfnPM_Init, ppmove); }
 META_RES InconsistentFile(const edict_t *player, const char *filename, char *disconnectMessage) {
-    META_RES result =
-        RunPreHook("InconsistentFile", hostState.pluginDll.pfnInconsistentFile, player, filename, disconnectMessage);
-    if (GameRuns(result) && GameTable().pfnInconsistentFile)
-        GameTable().pfnInconsistentFile(player, filename, disconnectMessage);
-    return result;
+    return DispatchGameHook("InconsistentFile", &DLL_FUNCTIONS::pfnInconsistentFile, player, filename,
+                            disconnectMessage);
 }
 
 // ---- the game library's message writes, seen by the plugin's engine hooks first
