@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "frame/hooks.h"
-#include "frame/plugin.h"
+#include "wiring/hooks.h"
+#include "base/plugin.h"
 #include "pmworld.h"
 
 namespace {

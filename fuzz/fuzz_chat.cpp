@@ -3,7 +3,7 @@
 //   byte 0: sender's team, byte 1: class, byte 2: health, bytes 3-4: corvid_options,
 //   then "<killer name>\n<victim name>\n<aim name>\n<token>\n<replacement>\n<line>".
 #include "commands/commands.h"
-#include "frame/text.h"
+#include "base/text.h"
 #include "fuzz/fuzz_support.h"
 
 using corvid_fuzz::Reader;

@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "frame/config.h"
-#include "frame/text.h"
-#include "frame/util.h"
+#include "base/config.h"
+#include "base/text.h"
+#include "base/util.h"
 #include "locations/areas.h"
 #include "players/playertable.h"
+#include "senders/names.h"
 #include "tracking/messages.h"
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"
@@ -22,19 +23,6 @@ constexpr int TRACE_IGNORE_GLASS = 0x100;   // added to the monsters argument of
 
 static const char NO_PLAYER_NAME[] = "nil";
 static const char QUIMBLEY_TEXT[] = "Quimbley was here";
-
-const char *TeamName(int team) {
-    static const char *const names[] = {"SPECTATOR", "Blue", "Red", "Yellow", "Green"};
-    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
-    return team >= 0 && team < count ? names[team] : "Unknown";
-}
-
-const char *ClassName(int playerClass) {
-    static const char *const names[] = {"spectator", "scout", "sniper",   "soldier", "demoman", "medic",
-                                        "hwguy",     "pyro",  "spy",      "engineer", "random", "civilian"};
-    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
-    return playerClass >= 0 && playerClass < count ? names[playerClass] : "unknown";
-}
 
 // Appends n bytes of src; false when they did not all fit.
 static bool AppendSpan(char *dest, size_t size, const char *src, size_t n) {
@@ -269,8 +257,8 @@ void SayToPlayers(edict_t *sender, bool teamOnly) {
     }
     SendSayText(sender, senderIndex, line);
     g_engfuncs.pfnServerPrint(line);
-    UTIL_LogPrintf("\"%s<%i><%s><%s>\" %s \"%s\"\n", netName, g_engfuncs.pfnGetPlayerUserId(sender),
-                   g_engfuncs.pfnGetPlayerAuthId(sender), TeamName(pev->team), g_engfuncs.pfnCmd_Argv(0), text);
+    UTIL_LogPrintf("%s %s \"%s\"\n", LogTagFor(sender, netName, TeamName(pev->team)).text, g_engfuncs.pfnCmd_Argv(0),
+                   text);
 }
 
 // ---- aim trace ----

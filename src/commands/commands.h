@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 // ---- dispatcher.cpp ----
 
@@ -41,9 +41,6 @@ bool ReplaceToken(const char *token, const char *replacement, char *text, size_t
 // First-stage expansion of a say argument string. True when a token was
 // found; the result then holds the line to re-issue (without the command word).
 bool ExpandFirstStage(edict_t *sender, const char *args, char *result, size_t size);
-
-const char *TeamName(int team);
-const char *ClassName(int playerClass);
 
 // The client in the player's crosshair, or null.
 edict_t *FindAimTarget(edict_t *player);

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "commands/hudtext.h"
-#include "frame/config.h"
-#include "frame/identity.h"
-#include "frame/text.h"
-#include "frame/util.h"
+#include "senders/senders.h"
+#include "base/config.h"
+#include "base/identity.h"
+#include "base/text.h"
+#include "base/util.h"
 #include "players/playertable.h"
+#include "senders/names.h"
 
 constexpr size_t REPLY_SIZE = 256;
 constexpr size_t MAP_WORD_SIZE = 33;          // a cycle-file word: at most 32 characters
@@ -57,9 +58,7 @@ static bool Cmd_EasyRecord(edict_t *, PlayerRecord *record) {
 static bool Cmd_Unstuck(edict_t *pEntity, PlayerRecord *) {
     entvars_t *pev = VARS(pEntity);
     if (pev->deadflag != DEAD_NO || pev->health <= 0.0f || pev->team <= 0) return true;
-    UTIL_LogPrintf("\"%s<%i><%s><%s>\" used command \"unstuck\"\n", STRING(pev->netname),
-                   g_engfuncs.pfnGetPlayerUserId(pEntity), g_engfuncs.pfnGetPlayerAuthId(pEntity),
-                   TeamName(pev->team));
+    UTIL_LogPrintf("%s used command \"unstuck\"\n", LogTagFor(pEntity, STRING(pev->netname), TeamName(pev->team)).text);
     pev->origin[2] += UNSTUCK_LIFT;
     return true;
 }
@@ -277,7 +276,7 @@ static const ClientCommandRow clientCommands[] = {
 
 bool DispatchClientCommand(edict_t *pEntity) {
     if (!pEntity) return false;
-    if (VARS(pEntity)->flags & (FL_FAKECLIENT | FL_PROXY)) return false;  // bots and proxies have no commands here
+    if (IsBotOrProxy(pEntity)) return false;  // bots and proxies have no commands here
     PlayerRecord *record = RecordForEdict(pEntity);
     if (!record) return false;
     const char *word = Argv(0);

@@ -5,8 +5,9 @@
 #include <ctime>
 
 #include "commands/commands.h"
-#include "frame/config.h"
-#include "frame/text.h"
+#include "base/config.h"
+#include "base/text.h"
+#include "base/util.h"
 #include "players/playertable.h"
 
 constexpr int ONE_MINUTE_MARK = 60;        // mp_timeleft seconds, truncated
@@ -134,8 +135,7 @@ static void RunSpawnTrigger(edict_t *pEntity, PlayerRecord *record) {
 void RunPlayerEvents(edict_t *pEntity) {
     if (!pEntity) return;
     entvars_t *pev = VARS(pEntity);
-    if (strcmp(STRING(pev->classname), "player") != 0) return;
-    if (pev->flags & (FL_FAKECLIENT | FL_PROXY)) return;
+    if (!IsHumanPlayer(pEntity)) return;
     PlayerRecord *record = RecordForEdict(pEntity);
     if (!record) return;
 

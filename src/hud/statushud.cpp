@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "commands/hudtext.h"
-#include "frame/config.h"
-#include "frame/text.h"
+#include "senders/senders.h"
+#include "base/config.h"
+#include "base/text.h"
 #include "players/playertable.h"
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"

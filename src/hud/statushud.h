@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int HUD_BUILD_SIZE = 512;        // working buffers of both texts
 constexpr int SPEEDO_BAR_CELLS = 14;

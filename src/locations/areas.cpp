@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/config.h"
-#include "frame/text.h"
+#include "base/config.h"
+#include "base/text.h"
 
 AreaRecord AreaTable[MAX_AREAS];
 int areaCount;

@@ -1,6 +1,6 @@
 // Place names from FoXBot area files: four-cornered areas with one name per team.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int MAX_AREAS = 1024;
 constexpr int AREA_CORNERS = 4;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "players/playertable.h"
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"

@@ -1,7 +1,7 @@
 // Map entities: the world-spawn reset, the key-value scan, stuck pipebombs
 // and the grenades of dead players.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int PIPEBOMB_TABLE_SIZE = 1200;
 constexpr int PIPEBOMB_STOP_TOUCHES = 2;     // stopped when the count goes above this

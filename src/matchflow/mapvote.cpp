@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/hudtext.h"
-#include "frame/config.h"
-#include "frame/hooks.h"
-#include "frame/text.h"
+#include "senders/senders.h"
+#include "base/config.h"
+#include "base/text.h"
 #include "players/playertable.h"
+
+int mapVoteState;
+float voteHoldOffTime;
+int voteEndTime;
+int mapStartTimeLimit;
 
 static const char MENU_HEADING[] = "Corvid Map Vote\n\n";
 static const char EXTEND_CHOICE[] = "extend";
@@ -150,6 +154,13 @@ void ShowMenuToPlayer(edict_t *pEntity, int validKeys, int displaySeconds, const
         g_engfuncs.pfnMessageEnd();
     }
 }
+
+void ResetMapVote() {
+    mapVoteState = MAPVOTE_IDLE;
+    voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
+}
+
+void NoteMapStartTimeLimit() { mapStartTimeLimit = CvarInt("mp_timelimit"); }
 
 void RunMapVoteFrame() {
     if (mapVoteState == MAPVOTE_IDLE && CvarInt("mp_timeleft") < CvarInt("corvid_mapvotetime") &&

@@ -1,7 +1,7 @@
 #include "matchflow/matchstart.h"
 
-#include "frame/config.h"
-#include "frame/plugin.h"
+#include "base/config.h"
+#include "base/plugin.h"
 
 // Minutes still scheduled after the prematch is cut short: 0.16 min = 9.6 s.
 static const float PREMATCH_TAIL_MINUTES = 0.16f;

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "frame/config.h"
-#include "frame/identity.h"
-#include "frame/text.h"
+#include "base/config.h"
+#include "base/identity.h"
+#include "base/text.h"
+#include "base/util.h"
 #include "players/playertable.h"
 
 constexpr float MINUTES_PER_SECOND = 0.016666668f;
@@ -13,7 +14,7 @@ static const char WELCOME_RULE[] =
 static_assert(sizeof(WELCOME_RULE) == 83, "the frame line is 82 characters");
 
 void WelcomeOnConnect(edict_t *pEntity, const char *name) {
-    if (!pEntity || (pEntity->v.flags & (FL_FAKECLIENT | FL_PROXY))) return;  // bots and proxies keep their record
+    if (!pEntity || IsBotOrProxy(pEntity)) return;  // bots and proxies keep their record
     int index = ENTINDEX(pEntity);
     ResetPlayerRecord(index);
     const char *connectName = name ? name : "";

@@ -1,6 +1,6 @@
 // What a connecting human gets: a fresh record, his configuration alias and the welcome text.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int WELCOME_TEXT_SIZE = 1024;
 

@@ -2,7 +2,7 @@
 // the game library's while corvid_speedlimit is above zero, so that a jump off
 // the ground can be capped. Every operation works on the current record.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 // Water with a current; the engine reports them as water and gives the
 // current only in the true contents.

@@ -1,6 +1,6 @@
 // The movement hook: while corvid_speedlimit is above zero the plugin runs the
 // whole movement step itself, so it can cap the speed of a jump off the ground.
-#include "frame/config.h"
+#include "base/config.h"
 #include "movement/movement.h"
 #include "movement/pm_math.h"
 

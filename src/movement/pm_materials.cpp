@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "frame/text.h"
+#include "base/text.h"
 #include "movement/movement.h"
 #include "movement/pm_math.h"
 

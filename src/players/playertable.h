@@ -1,7 +1,7 @@
 // One record per client slot, addressed by the engine's entity index of the
 // client's edict. Entry 0 belongs to the world and is never a player's.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 // 32 client slots plus the world's entry 0: entity index 32 is a real player.
 constexpr int PLAYER_TABLE_SIZE = 33;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/plugin.h"
+#include "base/plugin.h"
 #include "protection/locks.h"
 
 CORVID_ENTRY void AddConsistencyCommand() {

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "frame/text.h"
-#include "frame/util.h"
+#include "base/text.h"
+#include "base/util.h"
 #include "players/playertable.h"
+#include "senders/names.h"
 #include "protection/consistency.h"
 #include "protection/exploits.h"
 
@@ -21,12 +22,6 @@ void ResetProtectionTables() {
     memset(&LockTable, 0, sizeof(LockTable));
     memset(&ConsistencyTable, 0, sizeof(ConsistencyTable));
     specialLockOn = false;
-}
-
-void RegisterProtectionCommands() {
-    g_engfuncs.pfnAddServerCommand("corvid_addcvarlock", AddLockCommand);
-    g_engfuncs.pfnAddServerCommand("corvid_forceconsistency", AddConsistencyCommand);
-    ResetProtectionTables();
 }
 
 const ProtectionEntry *FindProtectionEntry(const ProtectionTable &table, const char *name) {
@@ -96,8 +91,6 @@ CORVID_ENTRY void AddLockCommand() {
         gpMetaUtilFuncs->pfnLogMessage(PLID, "Added lock for cvar/cmd \"%s\".", name);
 }
 
-static bool IsBotOrProxy(edict_t *pEntity) { return (VARS(pEntity)->flags & (FL_FAKECLIENT | FL_PROXY)) != 0; }
-
 void EnforceLocksOnConnect(edict_t *pEntity) {
     if (!pEntity || IsBotOrProxy(pEntity)) return;
     for (int i = 0; i < LockTable.count; i++) {
@@ -115,9 +108,8 @@ bool CheckClientCommand(edict_t *pEntity) {
     const ProtectionEntry *lock = FindProtectionEntry(LockTable, command);
     if (lock) {
         entvars_t *pev = VARS(pEntity);
-        UTIL_LogPrintf("\"%s<%i><%s><%s>\" used illegal command \"%s\"\n", STRING(pev->netname),
-                       g_engfuncs.pfnGetPlayerUserId(pEntity), g_engfuncs.pfnGetPlayerAuthId(pEntity),
-                       TeamName(pev->team), lock->name);
+        UTIL_LogPrintf("%s used illegal command \"%s\"\n",
+                       LogTagFor(pEntity, STRING(pev->netname), TeamName(pev->team)).text, lock->name);
         return true;
     }
     if (strcmp(command, SPECIAL_NAME) == 0) return SpecialProbeAnswer(pEntity);

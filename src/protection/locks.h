@@ -3,7 +3,7 @@
 // before the command dispatcher. Also owns the storage the consistency
 // check shares.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int PROTECTION_TABLE_SIZE = 255;
 constexpr int PROTECTION_TEXT_SIZE = 100;  // 99 characters and the terminator
@@ -25,8 +25,7 @@ extern ProtectionTable LockTable;
 extern ProtectionTable ConsistencyTable;
 extern bool specialLockOn;  // "_special" probe armed; never stored in LockTable
 
-// GameInit: corvid_addcvarlock, then corvid_forceconsistency, then empty tables.
-void RegisterProtectionCommands();
+// GameInit and ServerDeactivate: both tables and the probe emptied.
 void ResetProtectionTables();
 
 // Handler of corvid_addcvarlock <name> [<value>].

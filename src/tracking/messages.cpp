@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/config.h"
-#include "frame/text.h"
+#include "base/config.h"
+#include "base/text.h"
 #include "players/playertable.h"
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"

@@ -1,7 +1,7 @@
 // Reading the game's user messages while they are written: the five engine
 // message hooks call these. Nothing here changes a message.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int CAPTURE_TEXT_SIZE = 256;
 

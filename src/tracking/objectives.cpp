@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/text.h"
+#include "base/text.h"
 #include "locations/areas.h"
 #include "players/playertable.h"
 #include "tracking/teamscores.h"

@@ -1,7 +1,7 @@
 // Objective model of the map (flags and capture points), kept from the texts
 // the game sends, and the per-map display mode of the status block.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int OBJECTIVE_COUNT = 10;      // record t = flag of team t, record n = capture point n
 constexpr int POINT_COUNT = 9;           // capture points 1..9

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 // Team numbers as the game uses them in pev->team.
 constexpr int TEAM_SPECTATOR = 0;

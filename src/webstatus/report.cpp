@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/config.h"
-#include "frame/text.h"
+#include "base/config.h"
+#include "base/text.h"
 #include "tracking/teamscores.h"
 
 bool UrlEncode(const char *text, char *out, size_t outSize) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int WEB_REQUEST_SIZE = 1024;   // the whole request, terminating zero included
 constexpr int WEB_ENCODED_SIZE = 1024;   // one encoded value

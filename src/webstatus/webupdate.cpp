@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "platform/net.h"
 #include "platform/threads.h"
 #include "webstatus/report.h"

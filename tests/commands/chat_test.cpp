@@ -1,6 +1,7 @@
 // Token replacement, the name tables, first-stage expansion with hostile
 // inserted text, the decorated second stage, and the aim trace.
 #include "commands/commands.h"
+#include "senders/names.h"
 #include "locations/areas.h"
 #include "tests/commands/fixture.h"
 

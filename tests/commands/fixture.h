@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/text.h"
+#include "base/text.h"
 #include "tests/support/events.h"
 #include "tests/support/in_process.h"
 

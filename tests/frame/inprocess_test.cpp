@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/hooks.h"
-#include "frame/text.h"
-#include "frame/util.h"
+#include "wiring/hooks.h"
+#include "base/text.h"
+#include "base/util.h"
 #include "players/playertable.h"
 #include "sim/engine.h"
 #include "sim/game.h"

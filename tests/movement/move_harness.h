@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/hooks.h"
-#include "frame/plugin.h"
+#include "wiring/hooks.h"
+#include "base/plugin.h"
 #include "movement/movement.h"
 #include "pmworld.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/hooks.h"
+#include "wiring/hooks.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "players/playertable.h"

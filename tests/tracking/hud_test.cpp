@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "commands/hudtext.h"
+#include "senders/senders.h"
 #include "hud/statushud.h"
 #include "players/playertable.h"
 #include "tracking/objectives.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "commands/hudtext.h"
+#include "senders/senders.h"
 #include "tracking/messages.h"
 
 class Senders : public InProcess {

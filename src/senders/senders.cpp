@@ -1,8 +1,8 @@
-#include "commands/hudtext.h"
+#include "senders/senders.h"
 
 #include <cmath>
 
-#include "frame/text.h"
+#include "base/text.h"
 #include "tracking/messages.h"
 
 const hudtextparms_t defaultHudTextParams = {

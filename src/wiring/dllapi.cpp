@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "frame/config.h"
-#include "frame/hooks.h"
-#include "frame/util.h"
+#include "base/config.h"
+#include "wiring/hooks.h"
+#include "base/util.h"
 #include "hud/statushud.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
@@ -18,16 +18,8 @@
 #include "protection/locks.h"
 #include "webstatus/webupdate.h"
 
-int mapVoteState;
-float voteHoldOffTime;
-int voteEndTime;
-int mapStartTimeLimit;
-
-static const float VOTE_HOLD_OFF_SECONDS = 3.0f;
-
 CORVID_ENTRY static void GameInit() {
-    RegisterConsoleVariables();
-    RegisterProtectionCommands();
+    RegisterConsoleVariablesAndCommands();
     SetMetaResult(MRES_IGNORED);
 }
 
@@ -62,7 +54,7 @@ CORVID_ENTRY static qboolean ClientConnect(edict_t *pEntity, const char *pszName
 
 CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
     bool taken = false;
-    if (mapVoteState == MAPVOTE_VOTING) CastMenuBallot(pEntity);  // never takes the command
+    if (MapVoteOpen()) CastMenuBallot(pEntity);  // never takes the command
     // A command the lock check takes never reaches the dispatcher.
     if (SwitchOn()) taken = CheckClientCommand(pEntity) || DispatchClientCommand(pEntity);
     SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
@@ -76,10 +68,9 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffe
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
     WebUpdate_MapStarted();
     LoadAreasForMap();
-    mapVoteState = MAPVOTE_IDLE;
-    voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
+    ResetMapVote();
     if (SwitchOn()) ApplyConsistencyChecks();
-    mapStartTimeLimit = CvarInt("mp_timelimit");
+    NoteMapStartTimeLimit();
     SetMetaResult(MRES_IGNORED);
 }
 
@@ -93,13 +84,6 @@ static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
     entvars_t *pev = VARS(pEntity);
     if (pev->deadflag == DEAD_RESPAWNABLE && record) record->lastDeadTime = gpGlobals->time;
     if (FeatureOn(OPT_HEALTH_FLOOR) && pev->deadflag == DEAD_NO && pev->health < 1.0f) pev->health = 1.0f;
-}
-
-// Players only, never bots or HLTV proxies.
-static bool IsHumanPlayer(edict_t *pEntity) {
-    entvars_t *pev = VARS(pEntity);
-    if (strcmp(STRING(pev->classname), "player") != 0) return false;
-    return (pev->flags & (FL_FAKECLIENT | FL_PROXY)) == 0;
 }
 
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
@@ -135,8 +119,8 @@ CORVID_ENTRY static int InconsistentFile(const edict_t *player, const char *file
     if (SwitchOn()) {
         PlayerRecord *record = RecordForEdict(player);
         edict_t *client = const_cast<edict_t *>(player);
-        UTIL_LogPrintf("\"%s<%i><%s><>\" disconnected, inconsistency on \"%s\"\n", record ? record->connectName : "",
-                       g_engfuncs.pfnGetPlayerUserId(client), g_engfuncs.pfnGetPlayerAuthId(client), filename);
+        UTIL_LogPrintf("%s disconnected, inconsistency on \"%s\"\n",
+                       LogTagFor(client, record ? record->connectName : "", "").text, filename);
     }
     SetMetaResult(MRES_IGNORED);
     return 0;

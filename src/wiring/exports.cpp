@@ -2,11 +2,11 @@
 // their tables, and our plugin record.
 #include <cstring>
 
-#include "frame/hooks.h"
-#include "frame/plugin.h"
-#include "frame/util.h"
-#include "frame/config.h"
-#include "frame/identity.h"
+#include "wiring/hooks.h"
+#include "base/plugin.h"
+#include "base/util.h"
+#include "base/config.h"
+#include "base/identity.h"
 
 #if defined(_WIN32)
 #include <windows.h>

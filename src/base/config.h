@@ -1,7 +1,7 @@
 // Console variables, server commands and the corvid_options feature bits.
 // Values are read afresh at every use; nothing is cached.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 // Feature bits of corvid_options (the value truncated to a 32-bit integer).
 constexpr int OPT_FLAG_TIMER = 0x001;       // status HUD: timer on each flag line
@@ -29,7 +29,7 @@ int Options();
 bool SwitchOn();
 bool FeatureOn(int bit);
 
-// Registers the eleven variables (plus corvid_webhost) and corvid_startmatch, in order.
+// Registers the eleven variables (plus corvid_webhost), in order.
 void RegisterConsoleVariables();
 
 // Number of variables registered and access to their records, for tests and tools.

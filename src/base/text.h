@@ -2,7 +2,7 @@
 // Each always terminates the destination and reports when it had to cut.
 #pragma once
 #include <cstddef>
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 bool StrCopy(char *dest, size_t size, const char *src);
 bool StrAppend(char *dest, size_t size, const char *src);

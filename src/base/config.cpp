@@ -1,9 +1,8 @@
-#include "frame/config.h"
+#include "base/config.h"
 
 #include <cmath>
 #include <climits>
 
-#include "matchflow/matchstart.h"
 
 const char CORVID_VERSION[] = "2.02.1";
 
@@ -45,7 +44,6 @@ bool FeatureOn(int bit) { return (Options() & bit) != 0; }
 
 void RegisterConsoleVariables() {
     for (cvar_t &variable : consoleVariables) g_engfuncs.pfnCVarRegister(&variable);
-    g_engfuncs.pfnAddServerCommand("corvid_startmatch", StartMatchCommand);
 }
 
 int ConsoleVariableCount() { return static_cast<int>(sizeof(consoleVariables) / sizeof(consoleVariables[0])); }

@@ -1,6 +1,6 @@
 // Engine pre-hooks: the five user-message writers, read while the game library
 // writes a message. They never change or suppress the message.
-#include "frame/hooks.h"
+#include "wiring/hooks.h"
 #include "tracking/messages.h"
 
 CORVID_ENTRY static void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {

@@ -1,6 +1,6 @@
 // Senders of HUD texts and chat lines, and the client test for chat senders.
 #pragma once
-#include "frame/plugin.h"
+#include "base/plugin.h"
 
 constexpr int speedoChannel = 10;    // speedometer line
 constexpr int statusChannel = 12;    // status block

@@ -1,0 +1,16 @@
+// The top floor: the two hook tables Metamod copies out and the registration.
+// Nothing under src/ outside this folder includes this header.
+#pragma once
+#include "base/plugin.h"
+
+extern "C" {
+int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int *interfaceVersion);
+int GetEngineFunctions(enginefuncs_t *pengfuncsFromEngine, int *interfaceVersion);
+}
+
+extern const DLL_FUNCTIONS GameHookTable;    // game-library pre-hooks
+extern const enginefuncs_t EngineHookTable;  // engine pre-hooks (user messages)
+
+// GameInit: every console variable and server command, in the order the
+// engine lists them.
+void RegisterConsoleVariablesAndCommands();
