@@ -169,3 +169,5 @@ const char *AreaNameForTeam(int team, int index) {
         if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     return result;
 }
+
+void FreshLoadAreas() { ClearAreaTable(); }

@@ -37,3 +37,7 @@ int FindAreaAtPoint(const float *origin);
 // Lower-cased name of the area for the team, or "unknown location". The text
 // lives in a static buffer that the next call overwrites.
 const char *AreaNameForTeam(int team, int index);
+
+// State as the freshly loaded library holds it (no areas). For tests;
+// not the level-change reset.
+void FreshLoadAreas();

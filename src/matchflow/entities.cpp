@@ -131,3 +131,5 @@ void GrenadeThink(edict_t *pEntity) {
         }
     }
 }
+
+void FreshLoadEntities() { memset(PipebombTable, 0, sizeof(PipebombTable)); }

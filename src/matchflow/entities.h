@@ -19,3 +19,7 @@ void WorldSpawnStep(edict_t *pEntity);
 void ScanEntityKeyValue(edict_t *pEntity, KeyValueData *pkvd);
 void PipebombTouch(edict_t *pTouched, edict_t *pOther);
 void GrenadeThink(edict_t *pEntity);
+
+// State as the freshly loaded library holds it (no pipebombs tracked). For tests;
+// not the level-change reset.
+void FreshLoadEntities();

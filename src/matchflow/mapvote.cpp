@@ -191,3 +191,15 @@ const char *VoteChoice(int index) {
 }
 
 const char *ChangeLevelCommand() { return changeLevelCommand; }
+
+void FreshLoadMapVote() {
+    mapVoteState = MAPVOTE_IDLE;
+    voteHoldOffTime = 0.0f;
+    voteEndTime = 0;
+    mapStartTimeLimit = 0;
+    memset(voteChoices, 0, sizeof(voteChoices));
+    voteChoiceCount = 0;
+    memset(playerBallots, 0, sizeof(playerBallots));
+    voteOpen = false;
+    memset(changeLevelCommand, 0, sizeof(changeLevelCommand));
+}

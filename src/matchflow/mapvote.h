@@ -49,3 +49,7 @@ int VoteChoiceCount();
 const char *VoteChoice(int index);
 // The server command prepared for a winning map.
 const char *ChangeLevelCommand();
+
+// State as the freshly loaded library holds it (idle, no choices, no ballots). For tests;
+// not the level-change reset.
+void FreshLoadMapVote();

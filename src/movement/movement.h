@@ -69,6 +69,7 @@ void PM_ClassifyPosition();
 bool PM_MeasureWater();
 int PM_FreeIfStuck();
 void PM_BuildNudgeTable();
+void PM_FreshLoadNudges();
 int PM_NextNudge(int slot, int side, float *out);
 void PM_ResetNudges(int slot, int side);
 pmtrace_t PM_Sweep(const vec3_t start, const vec3_t end);  // current hull, nothing ignored
@@ -90,6 +91,7 @@ void PM_TossMove();
 
 // pm_materials.cpp: the material table and the footsteps.
 void PM_LoadMaterials();
+void PM_FreshLoadMaterials();
 void PM_ParseMaterials(const byte *file, int size);
 void PM_SortMaterials();
 char PM_LookupMaterial(const char *textureName);
@@ -110,3 +112,7 @@ float PM_DuckCurve(float value, float scale);
 void PM_LandingImpact();
 void PM_WaterTransitionSound();
 int PM_PhysInfoInt(const char *key);
+
+// State as the freshly loaded library holds it (no materials read, no nudges, no record in progress). For tests;
+// not the level-change reset.
+void PM_FreshLoad();

@@ -365,3 +365,9 @@ int PM_FreeIfStuck() {
     }
     return 1;
 }
+
+void PM_FreshLoadNudges() {
+    memset(nudgeTable, 0, sizeof(nudgeTable));
+    memset(nudgeCursor, 0, sizeof(nudgeCursor));
+    memset(lastStuckCheck, 0, sizeof(lastStuckCheck));
+}

@@ -59,3 +59,10 @@ void PM_CapJumpSpeed() {
     float scale = RoundFloat((threshold / speed) * JUMP_CAP_FACTOR);
     VecScale(pmove->velocity, scale, pmove->velocity);
 }
+
+void PM_FreshLoad() {
+    PM_FreshLoadMaterials();
+    PM_FreshLoadNudges();
+    pmove = nullptr;
+    pmOnLadder = 0;
+}

@@ -271,3 +271,10 @@ void PM_PlayFootstep(int kind, float volume) {
         if (wadeCounter > WADE_SILENT_AFTER) wadeCounter = 0;
     }
 }
+
+void PM_FreshLoadMaterials() {
+    memset(materialTable, 0, sizeof(materialTable));
+    materialCount = 0;
+    materialsLoaded = false;
+    wadeCounter = 0;
+}

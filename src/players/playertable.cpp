@@ -35,3 +35,5 @@ void ResetPlayerRecord(int index) {
     record->oneMinuteWarningDue = true;
     record->fiveMinuteWarningDue = true;
 }
+
+void FreshLoadPlayers() { memset(PlayerTable, 0, sizeof(PlayerTable)); }

@@ -62,3 +62,7 @@ PlayerRecord *RecordForEdict(const edict_t *pEntity);
 
 // Resets everything but connectName; indexes outside the table are ignored.
 void ResetPlayerRecord(int index);
+
+// State as the freshly loaded library holds it (every record zero, connect names included). For tests;
+// not the level-change reset.
+void FreshLoadPlayers();

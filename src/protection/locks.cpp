@@ -161,3 +161,5 @@ void ShowLocks(edict_t *pEntity) {
     printer.Add("\n");
     printer.Flush();
 }
+
+void FreshLoadProtection() { ResetProtectionTables(); }

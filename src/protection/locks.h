@@ -54,3 +54,7 @@ bool CheckClientCommand(edict_t *pEntity);
 // "showlocks": the listing, printed to the player's console. A listing longer
 // than one print buffer goes out in several prints, split between lines.
 void ShowLocks(edict_t *pEntity);
+
+// State as the freshly loaded library holds it (both tables empty, the probe off). For tests;
+// not the level-change reset.
+void FreshLoadProtection();

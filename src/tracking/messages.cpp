@@ -133,3 +133,8 @@ void TrackMessageEnd() {
     g_engfuncs.pfnMessageBegin(capture.destination, userMsgIds.hudText, NO_ORIGIN, capture.receiver);
     g_engfuncs.pfnWriteString(capture.lastText);
 }
+
+void FreshLoadMessages() {
+    memset(&userMsgIds, 0, sizeof(userMsgIds));
+    memset(&messageCapture, 0, sizeof(messageCapture));
+}

@@ -44,3 +44,7 @@ void TrackWriteByte(int iValue);
 void TrackWriteShort(int iValue);
 void TrackWriteString(const char *sz);
 void TrackMessageEnd();
+
+// State as the freshly loaded library holds it (no message numbers known, no capture open). For tests;
+// not the level-change reset.
+void FreshLoadMessages();

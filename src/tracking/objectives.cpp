@@ -295,3 +295,8 @@ void ApplyGameWideRules(const char *text) {
     const TextRule *row = FindRule(GAME_WIDE_RULES, text);
     if (row) ApplyRule(*row, Receiver{nullptr, 0, 0});
 }
+
+void FreshLoadObjectives() {
+    memset(ObjectiveTable, 0, sizeof(ObjectiveTable));
+    hudMode = 0;
+}

@@ -44,3 +44,7 @@ void ResetObjectives();
 void ApplyHudTextRules(const char *text, edict_t *receiver, int receiverTeam, int enemyTeam);
 void ApplyTextMsgRules(const char *text, edict_t *receiver, int receiverTeam, int enemyTeam);
 void ApplyGameWideRules(const char *text);
+
+// State as the freshly loaded library holds it (objective records and hudMode zero). For tests;
+// not the level-change reset.
+void FreshLoadObjectives();

@@ -67,3 +67,5 @@ void PublishScores() {
     BuildScoresText(text, sizeof(text));
     g_engfuncs.pfnCVarSetString("corvid_scores", text);
 }
+
+void FreshLoadTeamScores() { memset(TeamTable, 0, sizeof(TeamTable)); }

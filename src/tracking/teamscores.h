@@ -37,3 +37,7 @@ void OnTeamScore(int value);
 void PublishScores();
 // The same text into a buffer (for the web report and tests).
 void BuildScoresText(char *out, size_t size);
+
+// State as the freshly loaded library holds it (the team table zero). For tests;
+// not the level-change reset.
+void FreshLoadTeamScores();

@@ -14,3 +14,8 @@ extern const enginefuncs_t EngineHookTable;  // engine pre-hooks (user messages)
 // GameInit: every console variable and server command, in the order the
 // engine lists them.
 void RegisterConsoleVariablesAndCommands();
+
+// Every feature's tables back to what a freshly loaded library holds. Tests
+// call it between runs; a server process never does (it loads once). The web
+// reporter is left out: its worker lives as long as the process.
+void FreshLoadAll();

@@ -9,7 +9,9 @@
 
 #include "base/text.h"
 #include "tests/support/events.h"
+#include "players/playertable.h"
 #include "tests/support/in_process.h"
+#include "tracking/objectives.h"
 
 namespace corvid_test {
 

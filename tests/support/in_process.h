@@ -6,15 +6,9 @@
 #include <string>
 
 #include "wiring/hooks.h"
-#include "locations/areas.h"
-#include "matchflow/entities.h"
-#include "players/playertable.h"
 #include "sim/engine.h"
 #include "sim/game.h"
 #include "sim/host.h"
-#include "tracking/messages.h"
-#include "tracking/objectives.h"
-#include "tracking/teamscores.h"
 
 extern "C" {
 void GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEngine, globalvars_t *pGlobals);
@@ -26,24 +20,11 @@ int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
 
 namespace corvid_test {
 
-// What a freshly loaded library holds: all zero. The tables outlive a test
-// here, as they never do in a real server process.
-inline void ZeroPluginState() {
-    memset(PlayerTable, 0, sizeof(PlayerTable));
-    memset(ObjectiveTable, 0, sizeof(ObjectiveTable));
-    memset(TeamTable, 0, sizeof(TeamTable));
-    memset(&userMsgIds, 0, sizeof(userMsgIds));
-    memset(&messageCapture, 0, sizeof(messageCapture));
-    memset(PipebombTable, 0, sizeof(PipebombTable));
-    hudMode = 0;
-    ClearAreaTable();
-}
-
 // Fresh engine, plugin state zeroed, handshake and GameInit. On a failed
 // handshake the error says why and the game is not started.
 inline bool AttachInProcess(int maxClients, std::string *error) {
     sim::StartServer(maxClients);
-    ZeroPluginState();
+    FreshLoadAll();  // the tables outlive a test here, as they never do in a server
     sim::PluginEntries entries;
     entries.giveFnptrsToDll = GiveFnptrsToDll;
     entries.metaQuery = Meta_Query;
