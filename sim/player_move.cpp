@@ -1,6 +1,7 @@
 #include "sim/player_move.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -101,37 +102,115 @@ void ReadMoveVars(movevars_t &mv) {
     mv.footsteps = static_cast<int>(CvarOr("mp_footsteps", 1.0f));
 }
 
+// The fields the engine carries between a player's edict and his movement
+// record, one row each. Both copies walk this table, so a field is added in
+// one place; the direction says which way it travels.
+enum FieldWay { FIELD_IN, FIELD_OUT, FIELD_BOTH };
+// FIELD_SAME: one type on both sides. FIELD_INT_AS_FLOAT: the edict keeps an
+// int the movement code reads as a float (truncated on the way back).
+enum FieldKind { FIELD_SAME, FIELD_INT_AS_FLOAT };
+
+struct MoveField {
+    size_t edictOffset;  // in entvars_t
+    size_t moveOffset;   // in playermove_t
+    size_t size;         // bytes on each side (FIELD_SAME)
+    FieldWay way;
+    FieldKind kind;
+};
+
+// A row whose two sides must have the same size: a mismatch stops the build.
+constexpr MoveField SameField(size_t edictOffset, size_t edictSize, size_t moveOffset, size_t moveSize,
+                              FieldWay way) {
+    return edictSize == moveSize ? MoveField{edictOffset, moveOffset, edictSize, way, FIELD_SAME}
+                                 : throw "edict and movement fields differ in size";
+}
+
+#define MOVE_FIELD(edictField, moveField, way)                                                                   \
+    SameField(offsetof(entvars_t, edictField), sizeof(entvars_t::edictField), offsetof(playermove_t, moveField), \
+              sizeof(playermove_t::moveField), way)
+#define MOVE_INT_AS_FLOAT(edictField, moveField, way)                                                     \
+    MoveField{offsetof(entvars_t, edictField), offsetof(playermove_t, moveField), sizeof(int), way, \
+              FIELD_INT_AS_FLOAT}
+
+constexpr MoveField moveFields[] = {
+    MOVE_FIELD(origin, origin, FIELD_BOTH),
+    MOVE_FIELD(velocity, velocity, FIELD_BOTH),
+    MOVE_FIELD(basevelocity, basevelocity, FIELD_BOTH),
+    MOVE_FIELD(movedir, movedir, FIELD_BOTH),
+    MOVE_FIELD(view_ofs, view_ofs, FIELD_BOTH),
+    MOVE_FIELD(punchangle, punchangle, FIELD_BOTH),
+    MOVE_FIELD(v_angle, angles, FIELD_BOTH),
+    MOVE_FIELD(flags, flags, FIELD_BOTH),
+    MOVE_FIELD(movetype, movetype, FIELD_BOTH),
+    MOVE_FIELD(waterlevel, waterlevel, FIELD_BOTH),
+    MOVE_FIELD(watertype, watertype, FIELD_BOTH),
+    MOVE_FIELD(friction, friction, FIELD_BOTH),
+    MOVE_FIELD(gravity, gravity, FIELD_IN),  // the game owns gravity; movement only reads it
+    MOVE_FIELD(bInDuck, bInDuck, FIELD_BOTH),
+    MOVE_INT_AS_FLOAT(flDuckTime, flDuckTime, FIELD_BOTH),
+    MOVE_FIELD(flTimeStepSound, flTimeStepSound, FIELD_BOTH),
+    MOVE_FIELD(iStepLeft, iStepLeft, FIELD_BOTH),
+    MOVE_FIELD(flFallVelocity, flFallVelocity, FIELD_BOTH),
+    MOVE_INT_AS_FLOAT(flSwimTime, flSwimTime, FIELD_BOTH),
+    MOVE_FIELD(oldbuttons, oldbuttons, FIELD_BOTH),
+    MOVE_FIELD(teleport_time, waterjumptime, FIELD_BOTH),  // the engine keeps the water-jump timer there
+    MOVE_FIELD(deadflag, deadflag, FIELD_IN),
+    MOVE_FIELD(iuser1, iuser1, FIELD_BOTH),
+    MOVE_FIELD(iuser2, iuser2, FIELD_BOTH),
+    MOVE_FIELD(iuser3, iuser3, FIELD_BOTH),
+    MOVE_FIELD(iuser4, iuser4, FIELD_BOTH),
+    MOVE_FIELD(fuser1, fuser1, FIELD_BOTH),
+    MOVE_FIELD(fuser2, fuser2, FIELD_BOTH),
+    MOVE_FIELD(fuser3, fuser3, FIELD_BOTH),
+    MOVE_FIELD(fuser4, fuser4, FIELD_BOTH),
+    MOVE_FIELD(vuser1, vuser1, FIELD_IN),
+    MOVE_FIELD(vuser2, vuser2, FIELD_IN),
+    MOVE_FIELD(vuser3, vuser3, FIELD_IN),
+    MOVE_FIELD(vuser4, vuser4, FIELD_IN),
+};
+
+#undef MOVE_FIELD
+#undef MOVE_INT_AS_FLOAT
+
+// Copies every row that travels this way, edict to record (toRecord) or back.
+void CopyMoveFields(entvars_t &v, playermove_t &p, bool toRecord) {
+    char *edictBytes = reinterpret_cast<char *>(&v);
+    char *moveBytes = reinterpret_cast<char *>(&p);
+    for (const MoveField &field : moveFields) {
+        if (field.way != FIELD_BOTH && field.way != (toRecord ? FIELD_IN : FIELD_OUT)) continue;
+        char *edictField = edictBytes + field.edictOffset;
+        char *moveField = moveBytes + field.moveOffset;
+        if (field.kind == FIELD_SAME) {
+            if (toRecord)
+                memcpy(moveField, edictField, field.size);
+            else
+                memcpy(edictField, moveField, field.size);
+            continue;
+        }
+        int whole;
+        float fraction;
+        if (toRecord) {
+            memcpy(&whole, edictField, sizeof(whole));
+            fraction = static_cast<float>(whole);
+            memcpy(moveField, &fraction, sizeof(fraction));
+        } else {
+            memcpy(&fraction, moveField, sizeof(fraction));
+            whole = static_cast<int>(fraction);
+            memcpy(edictField, &whole, sizeof(whole));
+        }
+    }
+}
+
 // What the engine copies from the player's edict into the movement record before his command.
 void FillRecord(playermove_t &p, int index) {
-    const entvars_t &v = EdictOf(index)->v;
+    entvars_t &v = EdictOf(index)->v;
+    CopyMoveFields(v, p, true);
     p.player_index = index - 1;
     p.server = 1;
     p.multiplayer = E().globals.maxClients > 1;
     p.runfuncs = 1;
     p.spectator = 0;
-    memcpy(p.origin, v.origin, sizeof(p.origin));
-    memcpy(p.velocity, v.velocity, sizeof(p.velocity));
-    memcpy(p.basevelocity, v.basevelocity, sizeof(p.basevelocity));
-    memcpy(p.movedir, v.movedir, sizeof(p.movedir));
-    memcpy(p.view_ofs, v.view_ofs, sizeof(p.view_ofs));
-    memcpy(p.punchangle, v.punchangle, sizeof(p.punchangle));
-    memcpy(p.angles, v.v_angle, sizeof(p.angles));
-    p.flags = v.flags;
-    p.movetype = v.movetype;
-    p.waterlevel = v.waterlevel;
-    p.watertype = v.watertype;
-    p.friction = v.friction;
-    p.gravity = v.gravity;
-    p.bInDuck = v.bInDuck;
-    p.flDuckTime = static_cast<float>(v.flDuckTime);
-    p.flTimeStepSound = v.flTimeStepSound;
-    p.iStepLeft = v.iStepLeft;
-    p.flFallVelocity = v.flFallVelocity;
-    p.flSwimTime = static_cast<float>(v.flSwimTime);
-    p.oldbuttons = v.oldbuttons;
-    p.waterjumptime = v.teleport_time;  // the engine keeps the water-jump timer there
     p.dead = v.health <= 0.0f;
-    p.deadflag = v.deadflag;
     p.usehull = (v.flags & FL_DUCKING) ? 1 : 0;
     p.onground = -1;
     if (v.flags & FL_ONGROUND) {
@@ -142,45 +221,18 @@ void FillRecord(playermove_t &p, int index) {
     }
     p.maxspeed = p.movevars->maxspeed;
     p.clientmaxspeed = v.maxspeed;  // the class speed the game set
-    p.iuser1 = v.iuser1, p.iuser2 = v.iuser2, p.iuser3 = v.iuser3, p.iuser4 = v.iuser4;
-    p.fuser1 = v.fuser1, p.fuser2 = v.fuser2, p.fuser3 = v.fuser3, p.fuser4 = v.fuser4;
-    memcpy(p.vuser1, v.vuser1, sizeof(p.vuser1));
-    memcpy(p.vuser2, v.vuser2, sizeof(p.vuser2));
-    memcpy(p.vuser3, v.vuser3, sizeof(p.vuser3));
-    memcpy(p.vuser4, v.vuser4, sizeof(p.vuser4));
     // The game's physics keys for its players: TFC movement (jump sound, landing pain).
     snprintf(p.physinfo, sizeof(p.physinfo), "%s", "\\tfc\\1");
 }
 
 // What the engine copies back after the command; the player's size follows his
 // hull, as the game sets it from the ducking flag.
-void CopyBack(const playermove_t &p, int index) {
+void CopyBack(playermove_t &p, int index) {
     entvars_t &v = EdictOf(index)->v;
-    memcpy(v.origin, p.origin, sizeof(v.origin));
-    memcpy(v.velocity, p.velocity, sizeof(v.velocity));
-    memcpy(v.basevelocity, p.basevelocity, sizeof(v.basevelocity));
-    memcpy(v.movedir, p.movedir, sizeof(v.movedir));
-    memcpy(v.view_ofs, p.view_ofs, sizeof(v.view_ofs));
-    memcpy(v.punchangle, p.punchangle, sizeof(v.punchangle));
-    memcpy(v.v_angle, p.angles, sizeof(v.v_angle));
+    CopyMoveFields(v, p, false);
     v.angles[0] = -p.angles[0] / 3.0f;  // the body leans a third of the view pitch
     v.angles[1] = p.angles[1];
     v.angles[2] = p.angles[2];
-    v.flags = p.flags;
-    v.movetype = p.movetype;
-    v.waterlevel = p.waterlevel;
-    v.watertype = p.watertype;
-    v.friction = p.friction;
-    v.bInDuck = p.bInDuck;
-    v.flDuckTime = static_cast<int>(p.flDuckTime);
-    v.flTimeStepSound = p.flTimeStepSound;
-    v.iStepLeft = p.iStepLeft;
-    v.flFallVelocity = p.flFallVelocity;
-    v.flSwimTime = static_cast<int>(p.flSwimTime);
-    v.oldbuttons = p.oldbuttons;
-    v.teleport_time = p.waterjumptime;
-    v.iuser1 = p.iuser1, v.iuser2 = p.iuser2, v.iuser3 = p.iuser3, v.iuser4 = p.iuser4;
-    v.fuser1 = p.fuser1, v.fuser2 = p.fuser2, v.fuser3 = p.fuser3, v.fuser4 = p.fuser4;
     v.groundentity = nullptr;
     if (p.onground >= 0 && p.onground < p.numphysent) v.groundentity = EdictOf(p.physents[p.onground].info);
     int hull = (p.usehull >= 0 && p.usehull < 4) ? p.usehull : 0;
