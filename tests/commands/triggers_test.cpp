@@ -92,18 +92,18 @@ TEST(Triggers, DisabledTriggersAreDroppedNotKept) {
 TEST(Triggers, SingleTriggerBits) {
     struct Case {
         bool PlayerRecord::*flag;
-        int bit;
+        int bit;  // the documented value of corvid_triggers, not the code's constant: a swap must show
         const char *sent;
     };
     static const Case cases[] = {
-        {&PlayerRecord::pendingSentryKill, TRIGGER_KILLED_SENTRY, "strigger_killedsg;"},
-        {&PlayerRecord::pendingSentryLost, TRIGGER_SENTRY_LOST, "strigger_yoursgdown;"},
-        {&PlayerRecord::pendingTeamCapture, TRIGGER_TEAM_CAPTURE, "strigger_teamcap;"},
-        {&PlayerRecord::pendingEnemyCapture, TRIGGER_ENEMY_CAPTURE, "strigger_enemycap;"},
-        {&PlayerRecord::pendingRoundEnd, TRIGGER_ROUND_END, "stop;strigger_endofround;"},
-        {&PlayerRecord::pendingSuicide, TRIGGER_SUICIDE, "strigger_suicide;"},
-        {&PlayerRecord::pendingDeath, TRIGGER_DEATH, "strigger_die;"},
-        {&PlayerRecord::pendingKill, TRIGGER_KILL, "strigger_kill;"},
+        {&PlayerRecord::pendingSentryKill, 0x01, "strigger_killedsg;"},
+        {&PlayerRecord::pendingSentryLost, 0x02, "strigger_yoursgdown;"},
+        {&PlayerRecord::pendingTeamCapture, 0x04, "strigger_teamcap;"},
+        {&PlayerRecord::pendingEnemyCapture, 0x08, "strigger_enemycap;"},
+        {&PlayerRecord::pendingRoundEnd, 0x10, "stop;strigger_endofround;"},
+        {&PlayerRecord::pendingSuicide, 0x20, "strigger_suicide;"},
+        {&PlayerRecord::pendingDeath, 0x40, "strigger_die;"},
+        {&PlayerRecord::pendingKill, 0x80, "strigger_kill;"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.sent);
@@ -121,7 +121,7 @@ TEST(Triggers, SingleTriggerBits) {
         InProcessServer::ClearEvents();
         sim::RunFrame(0.01f);
         std::vector<std::string> rest = InProcessServer::Stuffed(1);
-        if (row.bit == TRIGGER_ROUND_END)
+        if (row.bit == 0x10)
             EXPECT_EQ(rest, std::vector<std::string>{"stop;"});
         else
             EXPECT_TRUE(rest.empty());

@@ -176,6 +176,36 @@ TEST_F(Locks, FullTableRefusesTheNextEntryAndLongListingArrivesWhole) {
     EXPECT_EQ(Texts(EventKind::StuffText, 2).size(), 510u);
 }
 
+// One print holds 511 characters and the terminator. A listing line that ends
+// exactly there stays in the print; one character more moves it to the next.
+TEST_F(Locks, ListingLineEndingAtThePrintBoundary) {
+    const std::string heading = "The following commands are locked:";  // 34 characters
+    struct Case {
+        size_t lastNameLength;
+        size_t firstPrintLength;
+    };
+    // 34 + 4 * (1 + 99) + (1 + 76) = 511: the whole print; with 77 the last line moves on.
+    static const Case cases[] = {{76, 511}, {77, 434}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lastNameLength);
+        StartMap("2fort", 30);  // a new map empties the table
+        std::string expected = heading;
+        for (int i = 0; i < 5; i++) {
+            size_t length = i < 4 ? 99 : c.lastNameLength;
+            std::string name = std::string(1, static_cast<char>('a' + i)) + std::string(length - 1, 'x');
+            sim::ExecuteServerCommand("corvid_addcvarlock " + name);
+            expected += "\n" + name;
+        }
+        expected += "\nThe following files are checked:\n";
+        Connect(1, "Alice", 5);
+        ClearEvents();
+        EXPECT_EQ(ShowLocksOutput(1), expected);
+        std::vector<std::string> prints = Texts(EventKind::ClientPrint, 1);
+        ASSERT_EQ(prints.size(), 2u);
+        EXPECT_EQ(prints[0].size(), c.firstPrintLength);
+    }
+}
+
 TEST_F(Locks, LocksAndCheckedFilesLastOneMap) {
     Config({"corvid_addcvarlock cl_lw 1", "corvid_addcvarlock _special", "corvid_forceconsistency sound/a.wav"});
     Connect(1, "Alice", 5);
