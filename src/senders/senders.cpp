@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/text.h"
-#include "tracking/messages.h"
+#include "base/usermsgs.h"
 
 const hudtextparms_t defaultHudTextParams = {
     0.0f, 0.0f,          // x, y

@@ -8,28 +8,9 @@
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"
 
-UserMsgIds userMsgIds;
 MessageCapture messageCapture;
 
 static const float NO_ORIGIN[3] = {0.0f, 0.0f, 0.0f};
-
-// Name and slot of every number we look up, in lookup order.
-struct UserMsgName {
-    const char *name;
-    int UserMsgIds::*id;
-};
-
-static const UserMsgName USER_MESSAGES[] = {
-    {"TextMsg", &UserMsgIds::textMsg},       {"DeathMsg", &UserMsgIds::deathMsg},
-    {"TeamScore", &UserMsgIds::teamScore},   {"SayText", &UserMsgIds::sayText},
-    {"HudText", &UserMsgIds::hudText},       {"HudTextPro", &UserMsgIds::hudTextPro},
-    {"StatusText", &UserMsgIds::statusText}, {"StatusValue", &UserMsgIds::statusValue},
-};
-
-void LookUpUserMessages() {
-    for (const UserMsgName &message : USER_MESSAGES)
-        userMsgIds.*message.id = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, message.name, nullptr);
-}
 
 // An unknown number (0) never matches.
 static bool CapturedIs(int id) { return id != 0 && messageCapture.type == id; }
@@ -134,7 +115,4 @@ void TrackMessageEnd() {
     g_engfuncs.pfnWriteString(capture.lastText);
 }
 
-void FreshLoadMessages() {
-    memset(&userMsgIds, 0, sizeof(userMsgIds));
-    memset(&messageCapture, 0, sizeof(messageCapture));
-}
+void FreshLoadMessages() { memset(&messageCapture, 0, sizeof(messageCapture)); }

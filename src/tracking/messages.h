@@ -2,20 +2,9 @@
 // message hooks call these. Nothing here changes a message.
 #pragma once
 #include "base/plugin.h"
+#include "base/usermsgs.h"
 
 constexpr int CAPTURE_TEXT_SIZE = 256;
-
-// User-message numbers found by name; 0 = not known (yet).
-struct UserMsgIds {
-    int textMsg;
-    int deathMsg;
-    int teamScore;
-    int sayText;
-    int hudText;
-    int hudTextPro;
-    int statusText;
-    int statusValue;
-};
 
 // The message currently being written.
 struct MessageCapture {
@@ -33,11 +22,7 @@ struct MessageCapture {
     char lastText[CAPTURE_TEXT_SIZE];       // last string written to any message
 };
 
-extern UserMsgIds userMsgIds;
 extern MessageCapture messageCapture;
-
-// Looks all eight numbers up by name (repeated until the game registered them).
-void LookUpUserMessages();
 
 void TrackMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);
 void TrackWriteByte(int iValue);
@@ -45,6 +30,6 @@ void TrackWriteShort(int iValue);
 void TrackWriteString(const char *sz);
 void TrackMessageEnd();
 
-// State as the freshly loaded library holds it (no message numbers known, no capture open). For tests;
+// State as the freshly loaded library holds it (no capture open). For tests;
 // not the level-change reset.
 void FreshLoadMessages();

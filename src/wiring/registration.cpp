@@ -3,6 +3,7 @@
 // server command. The handlers belong to their features. Also the one way
 // back to a freshly loaded library, for tests.
 #include "base/config.h"
+#include "base/usermsgs.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "matchflow/mapvote.h"
@@ -38,6 +39,7 @@ void FreshLoadAll() {
     FreshLoadObjectives();
     FreshLoadTeamScores();
     FreshLoadMessages();
+    FreshLoadUserMessages();
     FreshLoadAreas();
     FreshLoadProtection();
     FreshLoadMapVote();
