@@ -2,6 +2,7 @@
 // hooks: any sequence of begin / byte / short / string / end, with any bytes,
 // message numbers, destinations and receivers. Each input byte picks the next
 // call; the bytes after it are its arguments.
+#include "base/usermsgs.h"
 #include "fuzz/fuzz_support.h"
 
 using corvid_fuzz::Reader;

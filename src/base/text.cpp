@@ -24,7 +24,7 @@ bool StrAppend(char *dest, size_t size, const char *src) {
     return StrCopy(dest + used, size - used, src);
 }
 
-static bool FormatInto(char *dest, size_t size, const char *fmt, va_list args) {
+CORVID_PRINTF(3, 0) static bool FormatInto(char *dest, size_t size, const char *fmt, va_list args) {
     if (size == 0) return false;
     int written = vsnprintf(dest, size, fmt, args);
     if (written < 0) {
