@@ -15,11 +15,6 @@ constexpr int CLASS_HELD_BACK = 20;
 // handled). True when the command is consumed and the game must not see it.
 bool DispatchClientCommand(edict_t *pEntity);
 
-// The answer of "nextmap": the first valid map after the current map's first
-// entry in the cycle file, else the file's first word. False (and an empty
-// name) when the file is missing or holds no word.
-bool NextMapInCycle(char *mapName, size_t size);
-
 // ---- chat.cpp ----
 
 constexpr size_t TOKEN_BUFFER_SIZE = 8192;  // working text of token replacement
