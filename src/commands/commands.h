@@ -61,7 +61,8 @@ constexpr size_t DEMO_NAME_SIZE = 256;
 void RunPlayerEvents(edict_t *pEntity);
 
 // Cuts to 255 characters (and to the buffer) and replaces, in place, the
-// characters a file name or the client's console must not see.
+// characters a file name or the client's console must not see: control
+// characters and blanks among them.
 void SanitizeFileName(char *name, size_t size);
 
 // "<map>-<YYYY-mm-dd-HHMMSS>" for the local time now, sanitised.
