@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ready = true;
     }
     corvid_fuzz::ForgetRecords();
+    FreshLoadCommands();  // the game clock stands still here: remembered lines would never expire
     Reader in{data, size};
     sender->v.team = in.Byte() % 6 - 1;
     sender->v.playerclass = in.Byte() % 14 - 1;

@@ -21,9 +21,13 @@ constexpr size_t TOKEN_BUFFER_SIZE = 8192;  // working text of token replacement
 constexpr size_t CHAT_LINE_SIZE = 128;      // one decorated chat line, "\n" included
 constexpr size_t REISSUE_TEXT_SIZE = 512;   // "say ...;" sent back to the player's console
 constexpr char CHAT_COLOUR_CODE = 2;        // first byte of a SayText line: the sender's colour
+constexpr int REISSUE_MEMORY_SLOTS = 4;     // re-issued lines one player can have on the way at once
+constexpr float REISSUE_RETURN_SECONDS = 5.0f;  // a re-issued line not back by then is forgotten
 
 // say / say_team: expands first-stage tokens by sending the line back to the
-// player's console, or builds and delivers the line itself. True = consumed.
+// player's console, or builds and delivers the line itself. A line it sent
+// back is recognised when it returns and not expanded again, so every chat
+// line costs at most one round trip. True = consumed.
 bool HandleSay(edict_t *sender);
 
 // Builds and delivers one decorated chat line to everyone, or to the team.
@@ -67,3 +71,7 @@ void SanitizeFileName(char *name, size_t size);
 
 // "<map>-<YYYY-mm-dd-HHMMSS>" for the local time now, sanitised.
 void BuildDemoName(char *name, size_t size);
+
+// State as the freshly loaded library holds it (no re-issued line remembered). For tests;
+// not the level-change reset.
+void FreshLoadCommands();

@@ -3,6 +3,7 @@
 // server command. The handlers belong to their features. Also the one way
 // back to a freshly loaded library, for tests.
 #include "base/config.h"
+#include "commands/commands.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "matchflow/mapvote.h"
@@ -35,6 +36,7 @@ void RegisterConsoleVariablesAndCommands() {
 
 void FreshLoadAll() {
     FreshLoadPlayers();
+    FreshLoadCommands();
     FreshLoadObjectives();
     FreshLoadTeamScores();
     FreshLoadMessages();
