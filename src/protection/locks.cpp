@@ -93,7 +93,7 @@ CORVID_ENTRY void AddLockCommand() {
     }
     // Name and value go into every connecting client's console: an operator's
     // typo must not run commands there (a value of "1;quit" would quit them).
-    ProtectionRefusal refusal = ProtectionRefusal::None;
+    ProtectionRefusal refusal;
     if (name[0] != '\0' && !IsCommandWord(name))
         refusal = ProtectionRefusal::NameBreaksCommand;
     else if (!IsCommandValue(value))
