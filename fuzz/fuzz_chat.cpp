@@ -5,6 +5,8 @@
 #include "commands/commands.h"
 #include "base/text.h"
 #include "fuzz/fuzz_support.h"
+#include "players/playertable.h"
+#include "tracking/objectives.h"
 
 using corvid_fuzz::Reader;
 
