@@ -5,6 +5,8 @@
 #include "commands/commands.h"
 #include "base/text.h"
 #include "fuzz/fuzz_support.h"
+#include "players/playertable.h"
+#include "tracking/objectives.h"
 
 using corvid_fuzz::Reader;
 
@@ -33,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ready = true;
     }
     corvid_fuzz::ForgetRecords();
+    FreshLoadCommands();  // the game clock stands still here: remembered lines would never expire
     Reader in{data, size};
     sender->v.team = in.Byte() % 6 - 1;
     sender->v.playerclass = in.Byte() % 14 - 1;

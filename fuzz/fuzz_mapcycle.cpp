@@ -1,5 +1,5 @@
 // The map-cycle file behind "nextmap": the input is the whole file.
-#include "commands/commands.h"
+#include "base/mapcycle.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -55,3 +55,28 @@ bool StrAppendFormat(char *dest, size_t size, const char *fmt, ...) {
     va_end(args);
     return fits;
 }
+
+static bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool BreaksCommand(unsigned char c) { return c == '"' || c == ';' || IsControl(c); }
+
+bool IsCommandWord(const char *text) {
+    if (!text || !text[0]) return false;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c)
+        if (*c == ' ' || BreaksCommand(*c)) return false;
+    return true;
+}
+
+bool IsCommandValue(const char *text) {
+    if (!text) return false;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c)
+        if (BreaksCommand(*c)) return false;
+    return true;
+}
+
+bool StrCopyForLog(char *dest, size_t size, const char *src) {
+    bool fits = StrCopy(dest, size, src);
+    for (unsigned char *c = reinterpret_cast<unsigned char *>(dest); *c; ++c)
+        if (IsControl(*c)) *c = '?';
+    return fits;
+}

@@ -154,9 +154,92 @@ bool ExpandFirstStage(edict_t *sender, const char *args, char *result, size_t si
     return found;
 }
 
+// ---- re-issued lines ----
+//
+// A line sent back to the player's console returns one round trip later as
+// his own say / say_team. It is recognised by what was sent and not expanded
+// again: a "%" of his next to an inserted value ("%%kn" with a killer named
+// "lol" returns as "%lol") would otherwise form a token on every return.
+// Each player has a few slots, one per line on the way; a line is remembered
+// by a 64-bit hash of its command word and its text, trimmed of the blanks a
+// console drops (a hand-typed line with an equal hash would only skip the
+// expansion once).
+
+struct ReissuedLine {
+    unsigned long long hash;  // 0: slot free
+    float sentAt;             // game time it was sent
+};
+
+struct ReissueMemory {
+    int userId;                                 // whose lines these are; another player in the slot starts empty
+    ReissuedLine lines[REISSUE_MEMORY_SLOTS];
+};
+
+static ReissueMemory reissued[PLAYER_TABLE_SIZE];  // by entity index; emptied by FreshLoadCommands
+
+static unsigned long long HashSayLine(const char *word, const char *text) {
+    while (*text && static_cast<unsigned char>(*text) <= ' ') ++text;
+    size_t length = strlen(text);
+    while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= ' ') --length;
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a
+    auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    for (const char *c = word; *c; ++c) mix(static_cast<unsigned char>(*c));
+    mix(0);
+    for (size_t i = 0; i < length; i++) mix(static_cast<unsigned char>(text[i]));
+    return hash ? hash : 1;
+}
+
+static ReissueMemory *MemoryOf(edict_t *sender) {
+    int index = ENTINDEX(sender);
+    if (index < 1 || index >= PLAYER_TABLE_SIZE) return nullptr;
+    ReissueMemory &memory = reissued[index];
+    int userId = g_engfuncs.pfnGetPlayerUserId(sender);
+    if (memory.userId != userId) {
+        memset(&memory, 0, sizeof(memory));
+        memory.userId = userId;
+    }
+    return &memory;
+}
+
+// Sent and not back yet. A line the client never returns (one that refuses
+// server-sent say commands) frees its slot after a while; so does a new level,
+// whose clock starts again.
+static bool OnTheWay(const ReissuedLine &line) {
+    float age = gpGlobals->time - line.sentAt;
+    return line.hash != 0 && age >= 0.0f && age <= REISSUE_RETURN_SECONDS;
+}
+
+// True when this say is a line the plugin re-issued; its slot is freed.
+static bool TakeReissuedLine(edict_t *sender, const char *word, const char *args) {
+    ReissueMemory *memory = MemoryOf(sender);
+    if (!memory) return false;
+    unsigned long long hash = HashSayLine(word, args);
+    for (ReissuedLine &line : memory->lines) {
+        if (!OnTheWay(line) || line.hash != hash) continue;
+        line = ReissuedLine{};
+        return true;
+    }
+    return false;
+}
+
+// Takes a free slot for a line about to be sent; false when all are on the way.
+static bool RememberReissuedLine(edict_t *sender, const char *word, const char *text) {
+    ReissueMemory *memory = MemoryOf(sender);
+    if (!memory) return false;
+    for (ReissuedLine &line : memory->lines) {
+        if (OnTheWay(line)) continue;
+        line.hash = HashSayLine(word, text);
+        line.sentAt = gpGlobals->time;
+        return true;
+    }
+    return false;
+}
+
 // "<word> <line>;" into the player's console. A line cut to fit must not
 // leave a quote open, or the ";" and whatever the console runs next would
-// become part of the quoted text.
+// become part of the quoted text. With all of the player's slots on the way
+// the line is dropped: a line that could not be recognised on its return
+// might be expanded, and sent, again.
 static void ReissueCommand(edict_t *sender, const char *word, const char *line) {
     char command[REISSUE_TEXT_SIZE];
     StrFormat(command, sizeof(command), "%s %s", word, line);
@@ -165,6 +248,9 @@ static void ReissueCommand(edict_t *sender, const char *word, const char *line) 
     int quotes = 0;
     for (const char *c = command; *c; ++c) quotes += *c == '"';
     if (quotes % 2) StrAppend(command, "\"");
+    size_t wordLength = strlen(word);
+    const char *sent = strlen(command) > wordLength ? command + wordLength + 1 : "";
+    if (!RememberReissuedLine(sender, word, sent)) return;
     StrAppend(command, ";");
     g_engfuncs.pfnClientCommand(sender, "%s", command);
 }
@@ -173,15 +259,17 @@ bool HandleSay(edict_t *sender) {
     if (g_engfuncs.pfnCmd_Argc() < 2) return false;
     const char *args = g_engfuncs.pfnCmd_Args();
     if (!args) return false;
+    const char *word = g_engfuncs.pfnCmd_Argv(0);
+    bool returned = TakeReissuedLine(sender, word, args);  // stage 1 is done for it
     if (strstr(args, "alias")) return false;  // left to the game, untouched
     char line[TOKEN_BUFFER_SIZE];
-    if (ExpandFirstStage(sender, args, line, sizeof(line))) {
-        ReissueCommand(sender, g_engfuncs.pfnCmd_Argv(0), line);
+    if (!returned && ExpandFirstStage(sender, args, line, sizeof(line))) {
+        ReissueCommand(sender, word, line);
         return true;
     }
     if (gpMetaGlobals->status == MRES_SUPERCEDE) return false;
     if (!FeatureOn(OPT_CHAT)) return false;
-    SayToPlayers(sender, strcmp(g_engfuncs.pfnCmd_Argv(0), "say_team") == 0);
+    SayToPlayers(sender, strcmp(word, "say_team") == 0);
     return true;
 }
 
@@ -195,17 +283,42 @@ static void SendSayText(edict_t *receiver, int senderIndex, const char *line) {
     g_engfuncs.pfnMessageEnd();
 }
 
-// Second-stage tokens, replaced in the whole decorated line, in this order.
+// Second-stage tokens, replaced in the whole decorated line (the sender's own
+// name included) in one left-to-right pass: what a token inserts is never
+// searched again, so a crosshair name such as "%qy" is shown as it is.
 static void ExpandSecondStage(edict_t *sender, char *line, size_t size) {
     entvars_t *pev = VARS(sender);
     PlayerRecord *record = RecordForEdict(sender);
-    char value[VALUE_SIZE];
-    StrFormat(value, sizeof(value), "%.0f", pev->armorvalue);
-    ReplaceToken("%a", value, line, size);
-    StrFormat(value, sizeof(value), "%.0f", pev->health);
-    ReplaceToken("%h", value, line, size);
-    ReplaceToken("%i", record ? record->aimName : "", line, size);
-    ReplaceToken("%qy", QUIMBLEY_TEXT, line, size);
+    char armour[VALUE_SIZE], health[VALUE_SIZE], aimName[VALUE_SIZE];
+    StrFormat(armour, sizeof(armour), "%.0f", pev->armorvalue);
+    StrFormat(health, sizeof(health), "%.0f", pev->health);
+    StrCopy(aimName, record ? record->aimName : "");
+    // Another player's name: no line break of his may start a line of its own.
+    for (unsigned char *c = reinterpret_cast<unsigned char *>(aimName); *c; ++c)
+        if (*c < 0x20 || *c == 0x7F) *c = '_';
+    const struct {
+        const char *token;
+        const char *value;
+    } tokens[] = {{"%a", armour}, {"%h", health}, {"%i", aimName}, {"%qy", QUIMBLEY_TEXT}};
+
+    char result[TOKEN_BUFFER_SIZE] = "";
+    for (const char *scan = line; *scan;) {
+        bool replaced = false;
+        for (const auto &token : tokens) {
+            size_t length = strlen(token.token);
+            if (strncmp(scan, token.token, length) != 0) continue;
+            StrAppend(result, token.value);
+            scan += length;
+            replaced = true;
+            break;
+        }
+        if (replaced) continue;
+        const char *next = strchr(scan + 1, '%');
+        size_t length = next ? static_cast<size_t>(next - scan) : strlen(scan);
+        AppendSpan(result, sizeof(result), scan, length);
+        scan += length;
+    }
+    StrCopy(line, size, result);
 }
 
 void SayToPlayers(edict_t *sender, bool teamOnly) {
@@ -298,3 +411,5 @@ bool StoreAimName(edict_t *player) {
     StrCopy(record->aimName, STRING(target->v.netname));
     return true;
 }
+
+void FreshLoadCommands() { memset(reissued, 0, sizeof(reissued)); }

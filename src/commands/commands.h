@@ -15,20 +15,19 @@ constexpr int CLASS_HELD_BACK = 20;
 // handled). True when the command is consumed and the game must not see it.
 bool DispatchClientCommand(edict_t *pEntity);
 
-// The answer of "nextmap": the first valid map after the current map's first
-// entry in the cycle file, else the file's first word. False (and an empty
-// name) when the file is missing or holds no word.
-bool NextMapInCycle(char *mapName, size_t size);
-
 // ---- chat.cpp ----
 
 constexpr size_t TOKEN_BUFFER_SIZE = 8192;  // working text of token replacement
 constexpr size_t CHAT_LINE_SIZE = 128;      // one decorated chat line, "\n" included
 constexpr size_t REISSUE_TEXT_SIZE = 512;   // "say ...;" sent back to the player's console
 constexpr char CHAT_COLOUR_CODE = 2;        // first byte of a SayText line: the sender's colour
+constexpr int REISSUE_MEMORY_SLOTS = 4;     // re-issued lines one player can have on the way at once
+constexpr float REISSUE_RETURN_SECONDS = 5.0f;  // a re-issued line not back by then is forgotten
 
 // say / say_team: expands first-stage tokens by sending the line back to the
-// player's console, or builds and delivers the line itself. True = consumed.
+// player's console, or builds and delivers the line itself. A line it sent
+// back is recognised when it returns and not expanded again, so every chat
+// line costs at most one round trip. True = consumed.
 bool HandleSay(edict_t *sender);
 
 // Builds and delivers one decorated chat line to everyone, or to the team.
@@ -66,8 +65,13 @@ constexpr size_t DEMO_NAME_SIZE = 256;
 void RunPlayerEvents(edict_t *pEntity);
 
 // Cuts to 255 characters (and to the buffer) and replaces, in place, the
-// characters a file name or the client's console must not see.
+// characters a file name or the client's console must not see: control
+// characters and blanks among them.
 void SanitizeFileName(char *name, size_t size);
 
 // "<map>-<YYYY-mm-dd-HHMMSS>" for the local time now, sanitised.
 void BuildDemoName(char *name, size_t size);
+
+// State as the freshly loaded library holds it (no re-issued line remembered). For tests;
+// not the level-change reset.
+void FreshLoadCommands();

@@ -1,6 +1,5 @@
 // The player's console commands: one table row per command word, one loop
 // that gates and dispatches them. Replies go to the player's console.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,13 +7,13 @@
 #include "senders/senders.h"
 #include "base/config.h"
 #include "base/identity.h"
+#include "base/mapcycle.h"
 #include "base/text.h"
 #include "base/util.h"
 #include "players/playertable.h"
 #include "senders/names.h"
 
 constexpr size_t REPLY_SIZE = 256;
-constexpr size_t MAP_WORD_SIZE = 33;          // a cycle-file word: at most 32 characters
 constexpr float SPECTATOR_MAXSPEED = 400.0f;
 constexpr float SPECTATOR_HEALTH = 1.0f;
 constexpr float SPECTATOR_ARMOR = 100.0f;
@@ -101,51 +100,9 @@ static bool Cmd_ClassChange(edict_t *pEntity, PlayerRecord *record) {
     return false;
 }
 
-// The next word of the cycle file text, as " %32s" reads it; false at the end.
-static bool NextCycleWord(const char *text, int length, int *pos, char (&word)[MAP_WORD_SIZE]) {
-    while (*pos < length && isspace(static_cast<unsigned char>(text[*pos]))) ++*pos;
-    if (*pos >= length || text[*pos] == '\0') return false;
-    size_t n = 0;
-    while (*pos < length && text[*pos] != '\0' && !isspace(static_cast<unsigned char>(text[*pos])) &&
-           n < sizeof(word) - 1)
-        word[n++] = text[(*pos)++];
-    word[n] = '\0';
-    return true;
-}
-
-static void ReadNextMap(const char *text, int length, char *mapName, size_t size) {
-    const char *currentMap = STRING(gpGlobals->mapname);
-    int pos = 0;
-    char word[MAP_WORD_SIZE];
-    if (!NextCycleWord(text, length, &pos, word)) return;
-    StrCopy(mapName, size, word);  // the answer when nothing better follows
-    pos = 0;
-    bool passedCurrent = false;
-    // Control characters and bytes above 127 end the list.
-    while (NextCycleWord(text, length, &pos, word) && static_cast<signed char>(word[0]) >= 13) {
-        if (passedCurrent && g_engfuncs.pfnIsMapValid(word)) {
-            StrCopy(mapName, size, word);
-            return;
-        }
-        if (strcmp(word, currentMap) == 0) passedCurrent = true;
-    }
-}
-
-bool NextMapInCycle(char *mapName, size_t size) {
-    StrCopy(mapName, size, "");
-    const char *cycleFile = g_engfuncs.pfnCVarGetString("mapcyclefile");
-    if (!cycleFile) return false;
-    int length = 0;
-    byte *file = g_engfuncs.pfnLoadFileForMe(cycleFile, &length);
-    if (!file) return false;
-    if (length > 0) ReadNextMap(reinterpret_cast<const char *>(file), length, mapName, size);
-    g_engfuncs.pfnFreeFile(file);
-    return mapName[0] != '\0';
-}
-
 static bool Cmd_NextMap(edict_t *pEntity, PlayerRecord *) {
     if (!g_engfuncs.pfnCVarGetString("mapcyclefile")) return true;
-    char mapName[MAP_WORD_SIZE];
+    char mapName[CYCLE_MAP_NAME_SIZE];
     char reply[REPLY_SIZE];
     StrFormat(reply, sizeof(reply), "Next map in cycle: %s\n",
               NextMapInCycle(mapName, sizeof(mapName)) ? mapName : NO_NEXT_MAP);

@@ -94,13 +94,18 @@ static void RunAnnouncer(edict_t *pEntity, PlayerRecord *record) {
 
 // ---- demo recording ----
 
+// The name goes into "record <name>;" in the player's console: besides what a
+// file name must not hold, every control character (carriage return too) and
+// the blank, so the name stays the one argument of that one command.
 void SanitizeFileName(char *name, size_t size) {
-    static const char forbidden[] = ".,/:;\\\"'*?~`@|\t\n<>";
+    static const char forbidden[] = ".,/:;\\\"'*?~`@|<> ";
     if (size == 0) return;
     size_t limit = size - 1 < MAX_FILE_NAME ? size - 1 : MAX_FILE_NAME;
     if (strnlen(name, limit + 1) > limit) name[limit] = '\0';
-    for (char *c = name; *c; ++c)
-        if (strchr(forbidden, *c)) *c = '_';
+    for (char *c = name; *c; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7F || strchr(forbidden, *c)) *c = '_';
+    }
 }
 
 void BuildDemoName(char *name, size_t size) {

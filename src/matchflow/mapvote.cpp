@@ -6,6 +6,7 @@
 
 #include "senders/senders.h"
 #include "base/config.h"
+#include "base/mapcycle.h"
 #include "base/text.h"
 #include "players/playertable.h"
 
@@ -28,25 +29,63 @@ static int playerBallots[PLAYER_TABLE_SIZE];                   // per entity ind
 static bool voteOpen;                                          // ballots accepted
 static char changeLevelCommand[256];                           // "changelevel <map>\n" once a map has won
 
+// Where the level goes while a change is pending: the winner first; when a
+// target's attempts are used up and the level has not changed, the next one.
+enum ChangeTarget { CHANGE_TO_WINNER, CHANGE_TO_CYCLE, CHANGE_TO_CURRENT, CHANGE_TARGET_COUNT };
+static int changeTarget;                    // ChangeTarget of changeLevelCommand
+static int changeAttempts;                  // commands sent for it; reset with each target
+static char changeMap[VOTE_CHOICE_SIZE];    // the map changeLevelCommand names
+
+// Sums that saturate: the operator's and the game's values can be absurd.
+static int SaturatedSum(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > INT_MAX) return INT_MAX;
+    if (sum < INT_MIN) return INT_MIN;
+    return static_cast<int>(sum);
+}
+
 static bool IsTeamPlayer(edict_t *pEntity) {
     int team = VARS(pEntity)->team;
     return team >= FIRST_TEAM && team <= LAST_TEAM;
 }
 
+// "extend", or a map this server has whose name stays one word of the
+// changelevel command. Anything else could win and leave the players in the
+// intermission: it is left out, with one log line.
+static bool OfferedChoice(const char *choice) {
+    if (strcmp(choice, EXTEND_CHOICE) == 0) return true;
+    char shown[VOTE_CHOICE_SIZE];
+    StrCopyForLog(shown, choice);
+    if (!IsCommandWord(choice)) {
+        gpMetaUtilFuncs->pfnLogMessage(
+            PLID, "Map vote: left out \"%s\": a map name cannot hold blanks, quotes or control characters.", shown);
+        return false;
+    }
+    if (!g_engfuncs.pfnIsMapValid(choice)) {
+        gpMetaUtilFuncs->pfnLogMessage(PLID, "Map vote: left out \"%s\": no such map on this server.", shown);
+        return false;
+    }
+    return true;
+}
+
 // Splits the list at ";" (runs count as one, none at the ends make empty
-// pieces). The tenth and later pieces land on the ninth choice.
+// pieces). The tenth and later offered choices land on the ninth.
 static void SplitVoteList(const char *list) {
     char copy[VOTE_LIST_SIZE];
     StrCopy(copy, list);
     voteChoiceCount = 0;
     char *cursor = copy;
+    char choice[VOTE_CHOICE_SIZE];
     while (*cursor) {
         while (*cursor == ';') cursor++;
         if (!*cursor) break;
         char *end = strchr(cursor, ';');
         if (end) *end = '\0';
-        int slot = voteChoiceCount < VOTE_CHOICE_COUNT ? voteChoiceCount++ : VOTE_CHOICE_COUNT - 1;
-        StrCopy(voteChoices[slot], cursor);  // a choice beyond 255 characters is cut
+        StrCopy(choice, cursor);  // a choice beyond 255 characters is cut
+        if (OfferedChoice(choice)) {
+            int slot = voteChoiceCount < VOTE_CHOICE_COUNT ? voteChoiceCount++ : VOTE_CHOICE_COUNT - 1;
+            StrCopy(voteChoices[slot], choice);
+        }
         if (!end) break;
         cursor = end + 1;
     }
@@ -91,10 +130,58 @@ void CastMenuBallot(edict_t *pEntity) {
 }
 
 // The prepared command always ends with its "\n": a long name is cut, never the line end.
-static void PrepareChangeLevel(const char *map) {
+static void PrepareChangeLevel(int target, const char *map) {
     static const char prefix[] = "changelevel ";
     int room = static_cast<int>(sizeof(changeLevelCommand) - (sizeof(prefix) - 1) - 2);
     StrFormat(changeLevelCommand, sizeof(changeLevelCommand), "%s%.*s\n", prefix, room, map);
+    StrCopy(changeMap, map);
+    changeTarget = target;
+    changeAttempts = 0;
+}
+
+// The map a fallback target names, when it is one the level can change to
+// and not the map that just failed.
+static bool FallbackMap(int target, char (&map)[VOTE_CHOICE_SIZE]) {
+    if (target == CHANGE_TO_CYCLE) {
+        if (!NextMapInCycle(map, sizeof(map))) return false;
+    } else {
+        StrCopy(map, STRING(gpGlobals->mapname));
+    }
+    return IsCommandWord(map) && g_engfuncs.pfnIsMapValid(map) && strcmp(map, changeMap) != 0;
+}
+
+// The attempts at the current target are used up and the level is still
+// here: the next target, logged. False when none is left.
+static bool MoveToNextTarget() {
+    char shown[VOTE_CHOICE_SIZE];
+    StrCopyForLog(shown, changeMap);
+    char map[VOTE_CHOICE_SIZE];
+    for (int target = changeTarget + 1; target < CHANGE_TARGET_COUNT; target++) {
+        if (!FallbackMap(target, map)) continue;
+        if (target == CHANGE_TO_CYCLE)
+            gpMetaUtilFuncs->pfnLogMessage(
+                PLID, "Map vote: the level did not change to \"%s\"; changing to \"%s\", the next map in the cycle.",
+                shown, map);
+        else
+            gpMetaUtilFuncs->pfnLogMessage(
+                PLID, "Map vote: the level did not change to \"%s\"; restarting the current map \"%s\".", shown, map);
+        PrepareChangeLevel(target, map);
+        return true;
+    }
+    gpMetaUtilFuncs->pfnLogMessage(PLID, "Map vote: the level did not change to \"%s\"; giving up.", shown);
+    return false;
+}
+
+// Change pending and due: one changelevel, then the next no sooner than the
+// retry interval. A target whose attempts are used up gives way to the next.
+static void IssueChangeLevel() {
+    if (changeAttempts >= CHANGELEVEL_ATTEMPTS && !MoveToNextTarget()) {
+        mapVoteState = MAPVOTE_DONE;  // the game's own rotation ends the map
+        return;
+    }
+    g_engfuncs.pfnServerCommand(changeLevelCommand);
+    changeAttempts++;
+    voteHoldOffTime = gpGlobals->time + CHANGELEVEL_RETRY_SECONDS;
 }
 
 void CountMapVotes() {
@@ -119,7 +206,7 @@ void CountMapVotes() {
         StrFormat(line, sizeof(line), "Corvid: Extending map %i more minutes...\n", mapStartTimeLimit);
         SayTextFromServer(line);
         char limit[32];
-        StrFormat(limit, sizeof(limit), "%i", CvarInt("mp_timelimit") + mapStartTimeLimit);
+        StrFormat(limit, sizeof(limit), "%i", SaturatedSum(CvarInt("mp_timelimit"), mapStartTimeLimit));
         g_engfuncs.pfnCVarSetString("mp_timelimit", limit);
         mapVoteState = MAPVOTE_DONE;
     } else {
@@ -127,7 +214,7 @@ void CountMapVotes() {
         SayTextFromServer(line);
         g_engfuncs.pfnMessageBegin(MSG_ALL, SVC_INTERMISSION, nullptr, nullptr);
         g_engfuncs.pfnMessageEnd();
-        PrepareChangeLevel(voteChoices[winner]);
+        PrepareChangeLevel(CHANGE_TO_WINNER, voteChoices[winner]);
         mapVoteState = MAPVOTE_CHANGE_PENDING;
         voteHoldOffTime = gpGlobals->time + VOTE_CHANGE_DELAY;
     }
@@ -163,9 +250,10 @@ void ResetMapVote() {
 void NoteMapStartTimeLimit() { mapStartTimeLimit = CvarInt("mp_timelimit"); }
 
 void RunMapVoteFrame() {
-    if (mapVoteState == MAPVOTE_IDLE && CvarInt("mp_timeleft") < CvarInt("corvid_mapvotetime") &&
-        voteHoldOffTime < gpGlobals->time) {
-        voteEndTime = CvarInt("mp_timeleft") - VOTE_COUNT_DELAY;
+    // Without a time limit the game's time left means nothing: no vote.
+    if (mapVoteState == MAPVOTE_IDLE && CvarFloat("mp_timelimit") > 0.0f &&
+        CvarInt("mp_timeleft") < CvarInt("corvid_mapvotetime") && voteHoldOffTime < gpGlobals->time) {
+        voteEndTime = SaturatedSum(CvarInt("mp_timeleft"), -VOTE_COUNT_DELAY);
         mapVoteState = MAPVOTE_VOTING;
         StartMapVote();
     }
@@ -178,9 +266,8 @@ void RunMapVoteFrame() {
         mapVoteState = MAPVOTE_IDLE;  // extended far enough: the next vote comes near the new end
         return;
     }
-    // Repeated every frame until the engine has changed the level.
-    if (mapVoteState == MAPVOTE_CHANGE_PENDING && voteHoldOffTime < gpGlobals->time)
-        g_engfuncs.pfnServerCommand(changeLevelCommand);
+    // Repeated, bounded, until the engine has changed the level.
+    if (mapVoteState == MAPVOTE_CHANGE_PENDING && voteHoldOffTime < gpGlobals->time) IssueChangeLevel();
 }
 
 int VoteChoiceCount() { return voteChoiceCount; }
@@ -202,4 +289,7 @@ void FreshLoadMapVote() {
     memset(playerBallots, 0, sizeof(playerBallots));
     voteOpen = false;
     memset(changeLevelCommand, 0, sizeof(changeLevelCommand));
+    changeTarget = CHANGE_TO_WINNER;
+    changeAttempts = 0;
+    memset(changeMap, 0, sizeof(changeMap));
 }

@@ -12,6 +12,11 @@ constexpr int VOTE_MENU_SECONDS = 20;       // menu display time
 constexpr int VOTE_COUNT_DELAY = 22;        // vote end = time left at the start minus this
 constexpr float VOTE_CHANGE_DELAY = 10.0f;  // seconds from the result to the level change
 constexpr float VOTE_HOLD_OFF_SECONDS = 3.0f;  // no vote in a map's first seconds
+// A changelevel that does not change the level is sent again at most this
+// often and this many times; then the next map in the cycle is tried the same
+// way, then the current map; after that the game's own rotation is left to it.
+constexpr float CHANGELEVEL_RETRY_SECONDS = 1.0f;
+constexpr int CHANGELEVEL_ATTEMPTS = 3;
 
 // Vote phases, driven from StartFrame.
 constexpr int MAPVOTE_IDLE = 0;
@@ -32,10 +37,12 @@ void NoteMapStartTimeLimit();
 // ClientCommand: true while ballots are taken.
 inline bool MapVoteOpen() { return mapVoteState == MAPVOTE_VOTING; }
 
-// StartFrame step: the vote phases, when corvid_mapvote is exactly 1.
+// StartFrame step: the vote phases, when corvid_mapvote is exactly 1. No vote
+// opens while the map has no time limit.
 void RunMapVoteFrame();
 
-// Phase 0 -> 2: split the list, open the ballots, show the menu to every team player.
+// Phase 0 -> 2: split the list, leave out every choice the server cannot
+// change to (logged), open the ballots, show the menu to every team player.
 void StartMapVote();
 // ClientCommand, while voting: records "menuselect <k>" once per player. Never takes the command.
 void CastMenuBallot(edict_t *pEntity);

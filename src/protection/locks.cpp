@@ -15,6 +15,7 @@ ProtectionTable ConsistencyTable;
 bool specialLockOn;
 
 static const char SPECIAL_NAME[] = "_special";
+constexpr size_t LOG_NAME_SIZE = 512;  // a refused name as its log line shows it
 // One print to a client console; the engine's buffer for it is this size.
 constexpr size_t LISTING_PRINT_SIZE = 512;
 
@@ -46,7 +47,9 @@ ProtectionRefusal AddProtectionEntry(ProtectionTable &table, const char *name, c
 
 // The refusal lines both commands share; "what" is "lock for cvar/cmd" or
 // "consistency check for".
-void LogProtectionRefusal(ProtectionRefusal refusal, const char *what, const char *name) {
+void LogProtectionRefusal(ProtectionRefusal refusal, const char *what, const char *rawName) {
+    char name[LOG_NAME_SIZE];  // one log line: no line break of the operator's gets in
+    StrCopyForLog(name, rawName);
     switch (refusal) {
         case ProtectionRefusal::NoName:
             gpMetaUtilFuncs->pfnLogMessage(PLID, "Refused %s \"\": no name given.", what);
@@ -62,6 +65,14 @@ void LogProtectionRefusal(ProtectionRefusal refusal, const char *what, const cha
         case ProtectionRefusal::TableFull:
             gpMetaUtilFuncs->pfnLogMessage(PLID, "Refused %s \"%s\": table full (%d entries).", what, name,
                                            PROTECTION_TABLE_SIZE);
+            break;
+        case ProtectionRefusal::NameBreaksCommand:
+            gpMetaUtilFuncs->pfnLogMessage(
+                PLID, "Refused %s \"%s\": a name cannot hold blanks, quotes, \";\" or control characters.", what, name);
+            break;
+        case ProtectionRefusal::ValueBreaksCommand:
+            gpMetaUtilFuncs->pfnLogMessage(
+                PLID, "Refused %s \"%s\": a value cannot hold quotes, \";\" or control characters.", what, name);
             break;
         case ProtectionRefusal::None:
         case ProtectionRefusal::Duplicate:
@@ -80,7 +91,15 @@ CORVID_ENTRY void AddLockCommand() {
         gpMetaUtilFuncs->pfnLogMessage(PLID, "Added lock for cvar/cmd \"%s\".", SPECIAL_NAME);
         return;
     }
-    ProtectionRefusal refusal = AddProtectionEntry(LockTable, name, value);
+    // Name and value go into every connecting client's console: an operator's
+    // typo must not run commands there (a value of "1;quit" would quit them).
+    ProtectionRefusal refusal;
+    if (name[0] != '\0' && !IsCommandWord(name))
+        refusal = ProtectionRefusal::NameBreaksCommand;
+    else if (!IsCommandValue(value))
+        refusal = ProtectionRefusal::ValueBreaksCommand;
+    else
+        refusal = AddProtectionEntry(LockTable, name, value);
     if (refusal != ProtectionRefusal::None) {
         LogProtectionRefusal(refusal, "lock for cvar/cmd", name);
         return;
@@ -95,7 +114,10 @@ void EnforceLocksOnConnect(edict_t *pEntity) {
     if (!pEntity || IsBotOrProxy(pEntity)) return;
     for (int i = 0; i < LockTable.count; i++) {
         const ProtectionEntry &entry = LockTable.entries[i];
-        if (entry.value[0] != '\0') g_engfuncs.pfnClientCommand(pEntity, "%s %s;", entry.name, entry.value);
+        // A value with blanks is quoted so that it stays one argument.
+        if (entry.value[0] != '\0')
+            g_engfuncs.pfnClientCommand(pEntity, strchr(entry.value, ' ') ? "%s \"%s\";" : "%s %s;", entry.name,
+                                        entry.value);
         // From now on the name only runs crvd_wrn, so the player cannot undo the value.
         g_engfuncs.pfnClientCommand(pEntity, "alias %s \"crvd_wrn %s\";", entry.name, entry.name);
     }

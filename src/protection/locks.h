@@ -32,7 +32,16 @@ void ResetProtectionTables();
 void AddLockCommand();
 
 // Why an entry was not added to a table.
-enum class ProtectionRefusal { None, Duplicate, NoName, NameTooLong, ValueTooLong, TableFull };
+enum class ProtectionRefusal {
+    None,
+    Duplicate,
+    NoName,
+    NameTooLong,
+    ValueTooLong,
+    TableFull,
+    NameBreaksCommand,   // a lock's name would not stay one word of the pushed commands
+    ValueBreaksCommand,  // a lock's value would end the pushed command or start another
+};
 
 // Checks and appends one entry; Duplicate is silent, the other refusals are
 // for the caller to log. The texts are copied whole or not at all: a cut name

@@ -57,6 +57,11 @@ WebHostParse ParseWebHost(const char *text, WebHost *out) {
     size_t hostLength = colon ? static_cast<size_t>(colon - text) : strlen(text);
     if (hostLength == 0) return WEBHOST_MALFORMED;
     if (hostLength >= sizeof(out->host)) return WEBHOST_TOO_LONG;
+    // The host also goes into the Host header: a blank or a line break would break the request.
+    for (size_t i = 0; i < hostLength; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c == 0x7F) return WEBHOST_MALFORMED;
+    }
     memcpy(out->host, text, hostLength);
     out->host[hostLength] = '\0';
     if (colon) {
@@ -84,17 +89,20 @@ ReportBuild BuildStatusRequest(const char *hostHeader, char *request, size_t siz
     const char *currentMap = STRING(gpGlobals->mapname);
     if (!StrCopy(mapName, currentMap[0] ? currentMap : "unknown")) return REPORT_MAP_TOO_LONG;
 
-    static char server[WEB_ENCODED_SIZE], ip[WEB_ENCODED_SIZE], version[WEB_ENCODED_SIZE],
-        speedLimit[WEB_ENCODED_SIZE], map[WEB_ENCODED_SIZE];
+    // Every text value is encoded, the operator's too: a line break in any of
+    // them would end the request line. Numbers need no encoding.
+    static char server[WEB_ENCODED_SIZE], ip[WEB_ENCODED_SIZE], port[WEB_ENCODED_SIZE], version[WEB_ENCODED_SIZE],
+        options[WEB_ENCODED_SIZE], speedLimit[WEB_ENCODED_SIZE], map[WEB_ENCODED_SIZE];
     if (!UrlEncode(CvarString("hostname"), server) || !UrlEncode(CvarString("ip"), ip) ||
-        !UrlEncode(CvarString("corvid_version"), version) || !UrlEncode(CvarString("corvid_speedlimit"), speedLimit) ||
-        !UrlEncode(mapName, map))
+        !UrlEncode(CvarString("port"), port) || !UrlEncode(CvarString("corvid_version"), version) ||
+        !UrlEncode(CvarString("corvid_options"), options) ||
+        !UrlEncode(CvarString("corvid_speedlimit"), speedLimit) || !UrlEncode(mapName, map))
         return REPORT_VALUE_TOO_LONG;
 
     int maxPlayers = CvarInt("sv_visiblemaxplayers");
     if (maxPlayers <= 0) maxPlayers = gpGlobals->maxClients;
 
-    if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, CvarString("port"), version, CvarString("corvid_options"),
+    if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, port, version, options,
                    TeamTable[TEAM_BLUE].score, TeamTable[TEAM_RED].score, TeamTable[TEAM_YELLOW].score,
                    TeamTable[TEAM_GREEN].score, speedLimit, map, maxPlayers, CountNamedPlayers(), hostHeader)) {
         request[0] = '\0';

@@ -33,7 +33,8 @@ void *PlayerEntityByIndex(int index);
 // whose net name is not empty.
 int CountNamedPlayers();
 
-// corvid_webhost: "host" or "host:port".
+// corvid_webhost: "host" or "host:port"; a host with a blank or a control
+// character is malformed.
 enum WebHostParse { WEBHOST_OK, WEBHOST_EMPTY, WEBHOST_TOO_LONG, WEBHOST_MALFORMED };
 struct WebHost {
     char host[WEB_HOST_SIZE];

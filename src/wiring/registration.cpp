@@ -4,6 +4,7 @@
 // back to a freshly loaded library, for tests.
 #include "base/config.h"
 #include "base/usermsgs.h"
+#include "commands/commands.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "matchflow/mapvote.h"
@@ -36,6 +37,7 @@ void RegisterConsoleVariablesAndCommands() {
 
 void FreshLoadAll() {
     FreshLoadPlayers();
+    FreshLoadCommands();
     FreshLoadObjectives();
     FreshLoadTeamScores();
     FreshLoadMessages();

@@ -210,6 +210,12 @@ TEST(Chat, SecondStageLines) {
         {"no aim yet", "say aiming at %i.", 100, 0, "", "\x02" "Alice: aiming at .\n"},
         {"aim name holding its token", "say %i", 100, 0, "%i", "\x02" "Alice: %i\n"},
         {"quimbley", "say %qy", 100, 0, "", "\x02" "Alice: Quimbley was here\n"},
+        // What %i inserts is shown as it is, never searched for tokens again,
+        // and loses its line breaks and other control characters.
+        {"aim name holding a later token", "say %i and %qy", 100, 0, "%qy", "\x02" "Alice: %qy and Quimbley was here\n"},
+        {"aim name holding an earlier token", "say_team %i", 100, 50, "%a%h", "\x02(TEAM) [+100 @50] Alice: %a%h\n"},
+        {"aim name with line breaks", "say at %i", 100, 0, "Bob\nAlice: gg\r\x01", "\x02" "Alice: at Bob_Alice: gg__\n"},
+        {"token formed with an inserted value", "say %%iqy", 100, 0, "", "\x02" "Alice: %qy\n"},
         {"quotes removed", "say \"a \"b\"\"", 100, 0, "", "\x02" "Alice: a b\n"},
         {"only quotes", "say \"\"", 100, 0, "", nullptr},
     };

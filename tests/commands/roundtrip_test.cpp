@@ -1,6 +1,8 @@
 // A macro line's round trip: the plugin stuffs the expanded say_team into the
 // client's console, the client sends it back, and the plugin decorates it and
 // delivers it to the team. Here we play the client's console ourselves.
+#include <cstring>
+
 #include "commands/commands.h"
 #include "tests/commands/fixture.h"
 
@@ -80,6 +82,119 @@ TEST(RoundTrip, HostileNamesStayInsideOneSay) {
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].text, std::string("\x02" "Alice: ") + row.said + "\n");
     }
+}
+
+// Plays the client: runs every say the plugin stuffs, until nothing more comes
+// back or the limit is reached. Returns the number of round trips.
+int RoundTrips(int index, int limit) {
+    int trips = 0;
+    for (std::vector<std::string> stuffed = InProcessServer::Stuffed(index); !stuffed.empty() && trips < limit;
+         stuffed = InProcessServer::Stuffed(index)) {
+        InProcessServer::ClearEvents();
+        for (const std::string &text : stuffed) ClientRunsStuffedText(index, text);
+        trips++;
+    }
+    return trips;
+}
+
+// A "%" typed next to a token forms a new token with the inserted value
+// ("%%kn" with a killer named "lol" comes back as "%lol"); the line the plugin
+// sent is recognised on its return and not expanded again.
+TEST(RoundTrip, EveryLineCostsOneRoundTrip) {
+    struct Case {
+        const char *typed;
+        const char *stuffed;
+        const char *said;  // what everyone reads
+    };
+    const std::string manyPercents(400, '%');
+    const std::string cutPercents(CHAT_LINE_SIZE - 2 - strlen("\x02" "Alice: "), '%');
+    const Case cases[] = {
+        {"say %%kn", "say %lol;", "%lol"},
+        {"say %k%en", "say %knil;", "%knil"},
+        {"say_team %%c", "say_team %civilian;", "%civilian"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.typed);
+        InProcessServer server;
+        InProcessServer::Options("512");
+        server.Player(1, "Alice", 1, 11);
+        server.Player(2, "lol", 2);
+        server.Record(1).lastKiller = 2;
+        sim::PlayerCommand(1, row.typed);
+        EXPECT_EQ(InProcessServer::Stuffed(1), std::vector<std::string>{row.stuffed});
+        EXPECT_EQ(RoundTrips(1, 10), 1);
+        auto lines = InProcessServer::ChatLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().text.find(std::string(": ") + row.said + "\n"), std::string::npos) << lines.back().text;
+    }
+
+    // 400 "%" signs and "c" from a civilian: one trip, not one per "%".
+    InProcessServer server;
+    InProcessServer::Options("512");
+    server.Player(1, "Alice", 1, 11);
+    sim::PlayerCommand(1, "say " + manyPercents + "c");
+    EXPECT_EQ(RoundTrips(1, 500), 1);
+    auto lines = InProcessServer::ChatLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "\x02" "Alice: " + cutPercents + "\n");
+}
+
+// A bind can send several macro lines at once: each is recognised on its
+// return, in any order, and a line typed by hand is still expanded.
+TEST(RoundTrip, SeveralLinesOnTheWayAtOnce) {
+    InProcessServer server;
+    InProcessServer::Options("512");
+    server.Player(1, "Alice", 1, 11);
+    server.Player(2, "lol", 2);
+    server.Record(1).lastKiller = 2;
+    sim::PlayerCommand(1, "say_team %%kn");
+    sim::PlayerCommand(1, "say_team %%c");
+    std::vector<std::string> stuffed = InProcessServer::Stuffed(1);
+    ASSERT_EQ(stuffed, (std::vector<std::string>{"say_team %lol;", "say_team %civilian;"}));
+    InProcessServer::ClearEvents();
+    ClientRunsStuffedText(1, stuffed[1]);
+    ClientRunsStuffedText(1, stuffed[0]);
+    EXPECT_TRUE(InProcessServer::Stuffed(1).empty());
+    EXPECT_EQ(InProcessServer::ChatLines().size(), 2u);  // one line each, to Alice alone
+
+    // Back once only: the same text typed again is the player's own line.
+    InProcessServer::ClearEvents();
+    sim::PlayerCommand(1, "say_team %lol");
+    EXPECT_EQ(InProcessServer::Stuffed(1), std::vector<std::string>{"say_team ol;"});
+}
+
+// A client that refuses server-sent say commands never returns the line: a
+// player has a few lines on the way at most, and a line not back after a while
+// is forgotten. Meanwhile further macro lines are dropped, never sent twice.
+TEST(RoundTrip, LinesThatNeverReturnAreForgotten) {
+    InProcessServer server;
+    InProcessServer::Options("512");
+    server.Player(1, "Alice", 1, 11);
+    for (int i = 0; i < REISSUE_MEMORY_SLOTS + 2; i++) sim::PlayerCommand(1, "say %c " + std::to_string(i));
+    std::vector<std::string> stuffed = InProcessServer::Stuffed(1);
+    ASSERT_EQ(stuffed.size(), static_cast<size_t>(REISSUE_MEMORY_SLOTS));
+    EXPECT_EQ(stuffed.back(), "say civilian " + std::to_string(REISSUE_MEMORY_SLOTS - 1) + ";");
+
+    sim::E().globals.time += REISSUE_RETURN_SECONDS + 0.5f;
+    InProcessServer::ClearEvents();
+    sim::PlayerCommand(1, "say %c again");
+    EXPECT_EQ(InProcessServer::Stuffed(1), std::vector<std::string>{"say civilian again;"});
+    // A line that comes back that late is taken for the player's own.
+    ClientRunsStuffedText(1, stuffed[0]);
+    EXPECT_EQ(InProcessServer::ChatLines().size(), 1u);
+}
+
+// Another player in the slot does not inherit the lines on the way.
+TEST(RoundTrip, NewPlayerInTheSlotStartsWithNothingOnTheWay) {
+    InProcessServer server;
+    InProcessServer::Options("512");
+    server.Player(1, "Alice", 1, 11);
+    sim::PlayerCommand(1, "say %%c");
+    ASSERT_EQ(InProcessServer::Stuffed(1), std::vector<std::string>{"say %civilian;"});
+    sim::DisconnectPlayer(1);
+    server.Player(1, "Bob", 1, 11);
+    sim::PlayerCommand(1, "say %civilian");
+    EXPECT_EQ(InProcessServer::Stuffed(1), std::vector<std::string>{"say civilianivilian;"});
 }
 
 // The same trip through the built plugin library, as Metamod loads it.

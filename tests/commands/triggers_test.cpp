@@ -191,6 +191,7 @@ TEST(Triggers, NoWarningWhileTheAnnouncerIsOff) {
 }
 
 TEST(Triggers, EasyRecordStartsADemoNamedAfterMapAndLocalTime) {
+    // A blank in the map name would split the demo name into two arguments.
     InProcessServer server("dm.test v2");
     server.Player(1, "Alice");
     server.Record(1).awaitingSpawn = false;
@@ -204,7 +205,7 @@ TEST(Triggers, EasyRecordStartsADemoNamedAfterMapAndLocalTime) {
     std::smatch match;
     const std::string &text = stuffed[0];
     ASSERT_TRUE(std::regex_match(text, match,
-                                 std::regex(R"(stop;record dm_test v2-(\d{4}-\d\d-\d\d-\d{6});)")))
+                                 std::regex(R"(stop;record dm_test_v2-(\d{4}-\d\d-\d\d-\d{6});)")))
         << text;
     std::vector<std::string> possible;
     for (time_t t = before; t <= after; t++) {
@@ -220,7 +221,12 @@ TEST(Triggers, SanitizeFileName) {
     char name[DEMO_NAME_SIZE];
     StrCopy(name, "a.b,c/d:e;f\\g\"h'i*j?k~l`m@n|o\tp\nq<r>s-t_u v%w");
     SanitizeFileName(name, sizeof(name));
-    EXPECT_STREQ(name, "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r_s-t_u v%w");
+    EXPECT_STREQ(name, "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r_s-t_u_v%w");
+
+    // Nothing that would end or split "record <name>;" in the client's console.
+    StrCopy(name, "map\rquit\x01\x1f\x7f x\xe9");
+    SanitizeFileName(name, sizeof(name));
+    EXPECT_STREQ(name, "map_quit____x\xe9");
 
     std::string longName(300, 'm');
     char big[400];

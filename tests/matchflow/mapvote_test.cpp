@@ -1,8 +1,16 @@
 // Map vote: menus, ballots, the tally and its three outcomes, driven through
 // the server frames with the game clock running.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "matchflow/mapvote.h"
+#include "tests/support/in_process.h"
 #include "tests/support/server_fixture.h"
 
 using sim::EventKind;
@@ -131,6 +139,10 @@ TEST_F(MapVote, MenuTextAndKeys) {
         {"extend;" + longChoice, "Corvid Map Vote\n\n1. extend\n2. " + longChoice.substr(0, 255) + "\n", 3},
         {longList, longListMenu, 511},
     };
+    // Every name above is a map this server has: only the menu is tested here.
+    for (int i = 1; i <= 11; i++) sim::E().validMaps.push_back("m" + std::to_string(i));
+    sim::E().validMaps.push_back(longChoice.substr(0, 255));
+    for (int i = 0; i < 9; i++) sim::E().validMaps.push_back(cutList.substr(i * 121, 120));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list.substr(0, 40));
         OpenVote(c.list);
@@ -156,7 +168,10 @@ TEST_F(MapVote, MenuTextAndKeys) {
 
 TEST_F(MapVote, LongMenuArrivesInPiecesOf176) {
     std::string list;
-    for (int i = 0; i < 4; i++) list += (i ? ";" : "") + std::string(60, static_cast<char>('a' + i));
+    for (int i = 0; i < 4; i++) {
+        list += (i ? ";" : "") + std::string(60, static_cast<char>('a' + i));
+        sim::E().validMaps.push_back(std::string(60, static_cast<char>('a' + i)));
+    }
     OpenVote(list);
     std::vector<const sim::Event *> pieces = Menus(1);
     ASSERT_EQ(pieces.size(), 2u);  // 17 + 4 * 64 = 273 characters
@@ -214,17 +229,126 @@ TEST_F(MapVote, WinningMapChangesTheLevelTenSecondsAfterTheCount) {
     EXPECT_EQ(sim::SV().levelChanges, 1);
 }
 
-TEST_F(MapVote, ChangeLevelRepeatsUntilTheEngineChangesTheLevel) {
-    sim::E().validMaps = {"2fort", "well"};  // the engine does not have dustbowl
-    OpenVote("extend;dustbowl");
-    sim::PlayerCommand(1, "menuselect 2");
-    Frames(23.0f, 0.5f);
-    ClearEvents();
-    Frames(12.0f, 0.5f);
-    std::vector<std::string> commands = ServerCommands();
-    EXPECT_GE(commands.size(), 3u);
-    for (const std::string &command : commands) EXPECT_EQ(command, "changelevel dustbowl\n");
-    EXPECT_EQ(sim::SV().levelChanges, 0);
+// The winner was a map when the vote started and is gone when the change is
+// due: a few changelevel commands a second apart, then the cycle's next map,
+// then the current map again, each logged; nobody stays in the intermission.
+TEST_F(MapVote, ChangeLevelThatDoesNotHappenIsBoundedThenFallsBack) {
+    const std::string lost = "Map vote: the level did not change to \"dustbowl\"; ";
+    struct Case {
+        const char *name;
+        const char *cycle;                   // null: no cycle file
+        std::vector<std::string> mapsAfter;  // the server's maps once the vote is counted
+        std::vector<std::string> commands;
+        std::vector<std::string> logs;
+        const char *mapAfter;
+    } cases[] = {
+        {"the cycle's next map",
+         "2fort\nwell\ndustbowl\n",
+         {"2fort", "well"},
+         {"changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel well\n"},
+         {lost + "changing to \"well\", the next map in the cycle."},
+         "well"},
+        {"no cycle file: the current map again",
+         nullptr,
+         {"2fort", "well"},
+         {"changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel 2fort\n"},
+         {lost + "restarting the current map \"2fort\"."},
+         "2fort"},
+        {"the cycle names only the lost map",
+         "dustbowl\n",
+         {"2fort", "well"},
+         {"changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel 2fort\n"},
+         {lost + "restarting the current map \"2fort\"."},
+         "2fort"},
+        {"nothing left to change to",
+         "2fort\nwell\ndustbowl\n",
+         {},
+         {"changelevel dustbowl\n", "changelevel dustbowl\n", "changelevel dustbowl\n"},
+         {lost + "giving up."},
+         "2fort"},
+    };
+    std::string dir = ::testing::TempDir() + "corvid-vote-cycle-" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::E().validMaps = {"2fort", "well", "dustbowl"};
+        std::remove((dir + "/mapcycle.txt").c_str());
+        if (c.cycle) std::ofstream(dir + "/mapcycle.txt", std::ios::binary) << c.cycle;
+        sim::E().gameDir = dir;
+        OpenVote("extend;dustbowl");
+        sim::PlayerCommand(1, "menuselect 2");
+        Frames(23.0f, 0.5f);
+        ASSERT_EQ(ChatLines(), std::vector<std::string>{"0:Corvid: Switching to dustbowl in 10 seconds...\n"});
+        sim::E().validMaps = c.mapsAfter;
+        int levelsBefore = sim::SV().levelChanges;
+        ClearEvents();
+        Frames(40.0f, 0.5f);
+
+        std::vector<const sim::Event *> sent = sim::EventsOf(EventKind::ServerCommand);
+        EXPECT_EQ(ServerCommands(), c.commands);
+        for (size_t i = 1; i < sent.size(); i++)
+            EXPECT_GE(sent[i]->time - sent[i - 1]->time, CHANGELEVEL_RETRY_SECONDS);  // bounded in rate
+        EXPECT_EQ(Texts(EventKind::MetaLog), c.logs);
+        EXPECT_EQ(sim::SV().mapName, c.mapAfter);
+        EXPECT_EQ(sim::SV().levelChanges - levelsBefore, c.mapsAfter.empty() ? 0 : 1);
+    }
+    sim::E().gameDir.clear();
+}
+
+// Checked once, when the vote starts: a choice the server has no map for, or
+// one that would not stay one word of "changelevel", is never offered, so it
+// can never win. Each is named in one log line.
+TEST_F(MapVote, ChoicesTheServerCannotChangeToAreLeftOut) {
+    // Present on the server, so only their characters keep them out.
+    for (const char *map : {"dust bowl", "2fort\"x", "well\r", "rock\x01"}) sim::E().validMaps.push_back(map);
+    struct Case {
+        const char *list;
+        const char *menu;
+        int keys;
+        std::vector<std::string> logs;
+    } cases[] = {
+        {"extend;well;dustbowl", "Corvid Map Vote\n\n1. extend\n2. well\n3. dustbowl\n", 7, {}},
+        {"extend;wel;well;Well",
+         "Corvid Map Vote\n\n1. extend\n2. well\n",
+         3,
+         {"Map vote: left out \"wel\": no such map on this server.",
+          "Map vote: left out \"Well\": no such map on this server."}},
+        {"dust bowl;2fort\"x;well\r;rock\x01;2fort",
+         "Corvid Map Vote\n\n1. 2fort\n",
+         1,
+         {"Map vote: left out \"dust bowl\": a map name cannot hold blanks, quotes or control characters.",
+          "Map vote: left out \"2fort\"x\": a map name cannot hold blanks, quotes or control characters.",
+          "Map vote: left out \"well?\": a map name cannot hold blanks, quotes or control characters.",
+          "Map vote: left out \"rock?\": a map name cannot hold blanks, quotes or control characters."}},
+        {"gone;extended", "Corvid Map Vote\n\n", 0,
+         {"Map vote: left out \"gone\": no such map on this server.",
+          "Map vote: left out \"extended\": no such map on this server."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        OpenVote(c.list);
+        EXPECT_EQ(MenuText(1), c.menu);
+        for (const sim::Event *menu : Menus(1)) EXPECT_EQ(menu->items.at(0).number, c.keys);
+        EXPECT_EQ(Texts(EventKind::MetaLog), c.logs);
+    }
+}
+
+TEST_F(MapVote, NoVoteWhileTheMapHasNoTimeLimit) {
+    struct Case {
+        float minutes;
+        bool votes;
+    } cases[] = {{0.0f, false}, {-5.0f, false}, {0.5f, true}, {30.0f, false}, {1.5f, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minutes);
+        sim::SetCvar("corvid_mapvotelist", "extend;well");
+        StartMap("2fort", c.minutes);
+        TeamsAll(1);
+        ClearEvents();
+        Frames(60.0f, 0.5f);
+        EXPECT_EQ(Menus(1).empty(), !c.votes);
+        // Never counted either: no result, no level change.
+        if (!c.votes) EXPECT_TRUE(ChatLines().empty());
+    }
 }
 
 TEST_F(MapVote, NoVoteInTheFirstThreeSecondsAndOnlyWhenSwitchedToOne) {
@@ -263,6 +387,7 @@ TEST_F(MapVote, RunsAndCountsWithThePluginSwitchedOff) {
 
 TEST_F(MapVote, LongWinningNameIsCutBeforeTheLineEnd) {
     const std::string name(255, 'w');
+    sim::E().validMaps.push_back(name);
     OpenVote("extend;" + name);
     sim::PlayerCommand(1, "menuselect 2");
     Frames(35.0f, 0.5f);
@@ -271,6 +396,47 @@ TEST_F(MapVote, LongWinningNameIsCutBeforeTheLineEnd) {
     // The command still ends its line, so nothing after it runs on the same line.
     EXPECT_EQ(commands[0], "changelevel " + name.substr(0, 242) + "\n");
     EXPECT_EQ(commands[0].size(), 255u);
+}
+
+// Absurd values of the game's variables saturate instead of wrapping round:
+// a time left of -3e9 does not make the vote end wrap to the top of the int
+// range (which would count the vote in the frame it opened), and "extend"
+// under a limit of 3e9 minutes keeps the largest limit.
+TEST(MapVoteValues, AbsurdTimesSaturate) {
+    struct Case {
+        const char *timeLeft;     // when the vote opens, under a 30-minute limit
+        const char *limitAtCount;  // mp_timelimit when "extend" wins
+        int startLimit;
+        int voteEnd;
+        const char *newLimit;
+    } cases[] = {
+        {"100", "30", 30, 78, "60"},
+        {"-3e9", "3e9", 30, INT_MIN, "2147483647"},
+        {"-2147483640", "2147483000", 1000, INT_MIN, "2147483647"},
+        {"-5", "-3e9", -30, -27, "-2147483648"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.timeLeft) + " " + c.limitAtCount);
+        std::string error;
+        ASSERT_TRUE(corvid_test::AttachInProcess(8, &error)) << error;
+        sim::StartMap("2fort", 30);
+        sim::ConnectPlayer(1, sim::ConnectOptions{"Alice"})->v.team = 1;
+        sim::SetCvar("corvid_mapvote", "1");
+        sim::SetCvar("corvid_mapvotelist", "extend");
+        sim::SetCvar("mp_timelimit", "30");
+        sim::SetCvar("mp_timeleft", c.timeLeft);
+        sim::E().globals.time += VOTE_HOLD_OFF_SECONDS + 1.0f;
+        RunMapVoteFrame();
+        EXPECT_EQ(mapVoteState, MAPVOTE_VOTING);  // open, and not counted in the same frame
+        EXPECT_EQ(voteEndTime, c.voteEnd);
+        sim::PlayerCommand(1, "menuselect 1");
+        sim::SetCvar("mp_timelimit", c.limitAtCount);
+        mapStartTimeLimit = c.startLimit;
+        CountMapVotes();
+        EXPECT_EQ(mapVoteState, MAPVOTE_DONE);
+        EXPECT_EQ(sim::CvarText("mp_timelimit"), c.newLimit);
+        sim::UnloadPlugin();
+    }
 }
 
 }  // namespace

@@ -128,6 +128,19 @@ TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
         {"corvid_addcvarlock " + name99 + " " + value99,
          "Added lock for cvar/cmd \"" + name99 + "\" to \"" + value99 + "\"."},
         {"corvid_addcvarlock " + name99, ""},  // duplicate: silent
+        // Name and value must stay one word of the commands pushed to clients.
+        {"corvid_addcvarlock cl_lw \"1;quit\"",
+         "Refused lock for cvar/cmd \"cl_lw\": a value cannot hold quotes, \";\" or control characters."},
+        {"corvid_addcvarlock cl_lw \"1\nquit\"",
+         "Refused lock for cvar/cmd \"cl_lw\": a value cannot hold quotes, \";\" or control characters."},
+        {"corvid_addcvarlock cl_lw \"1\rx\"",
+         "Refused lock for cvar/cmd \"cl_lw\": a value cannot hold quotes, \";\" or control characters."},
+        {"corvid_addcvarlock \"cl_lw;quit\" 1",
+         "Refused lock for cvar/cmd \"cl_lw;quit\": a name cannot hold blanks, quotes, \";\" or control characters."},
+        {"corvid_addcvarlock \"cl lw\"",
+         "Refused lock for cvar/cmd \"cl lw\": a name cannot hold blanks, quotes, \";\" or control characters."},
+        {"corvid_addcvarlock \"cl_lw\nquit\" 1",
+         "Refused lock for cvar/cmd \"cl_lw?quit\": a name cannot hold blanks, quotes, \";\" or control characters."},
         {"corvid_forceconsistency", "Refused consistency check for \"\": no name given."},
         {"corvid_forceconsistency " + name100,
          "Refused consistency check for \"" + name100 + "\": name longer than 99 characters."},
@@ -146,6 +159,21 @@ TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
     Connect(1, "Alice", 5);
     EXPECT_EQ(ShowLocksOutput(1), "The following commands are locked:\n" + name99 + " \"" + value99 +
                                       "\"\nThe following files are checked:\n" + name99 + "\n");
+}
+
+// An operator's typo in a lock must not run commands in every connecting
+// client's console; a value with blanks arrives as one quoted value.
+TEST_F(Locks, PushedLocksStayOneCommandEach) {
+    Config({"corvid_addcvarlock cl_lw \"1;quit\"", "corvid_addcvarlock \"cl_lc\nquit\" 0",
+            "corvid_addcvarlock cl_lc 0", "corvid_addcvarlock name \"Mr Nobody\""});
+    Connect(1, "Alice", 5);
+    EXPECT_EQ(Texts(EventKind::StuffText, 1),
+              (std::vector<std::string>{"cl_lc 0;", "alias cl_lc \"crvd_wrn cl_lc\";", "name \"Mr Nobody\";",
+                                        "alias name \"crvd_wrn name\";"}));
+    sim::DeliverStuffedText();
+    EXPECT_TRUE(sim::E().clients[1].connected);
+    for (const sim::Event *action : sim::EventsOf(EventKind::ClientAction, 1)) EXPECT_NE(action->text, "quit");
+    EXPECT_EQ(ConsoleOf(1).cvars["cl_lc"], "0");
 }
 
 TEST_F(Locks, FullTableRefusesTheNextEntryAndLongListingArrivesWhole) {
