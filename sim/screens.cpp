@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "sim/console.h"
 #include "sim/scenario.h"
@@ -243,7 +244,9 @@ static void PagePlayer(std::string &page, const ScreenShot &shot, const ScreenPl
                 "</td><td><span class=\"swatch\" style=\"background:" + Rgb(hud.r1, hud.g1, hud.b1) + "\"></span>" +
                 std::to_string(hud.r1) + " " + std::to_string(hud.g1) + " " + std::to_string(hud.b1) + "</td><td>" +
                 std::to_string(hud.effect) + "</td><td>" + Number(left, 1) + " s more</td><td>" +
-                Html(Lines(hud.text).front()) + "</td></tr>\n";
+                (hud.text.find_first_not_of(" \n") == std::string::npos ? std::string("(blank)")
+                                                                        : Html(Lines(hud.text).front())) +
+                "</td></tr>\n";
     }
     page += "</table>\n</figure>\n";
 }
