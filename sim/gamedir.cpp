@@ -72,9 +72,11 @@ bool GameDirMount(const std::string &dir, std::string *error) {
     bool linked = !code;
     if (!linked) Fail(error, "cannot make " + game.string());
     if (linked && !source.empty()) {
-        linked = LinkEntries(source, game, "", error) &&
-                 (!source.has_parent_path() || source.parent_path() == source ||
-                  LinkEntries(source.parent_path(), view.root, gameName, error));
+        linked = LinkEntries(source, game, "", error);
+        // What lies beside the game directory is a courtesy (area files): a
+        // folder we may not read there does not stop the run.
+        std::string ignored;
+        if (linked && source.parent_path() != source) LinkEntries(source.parent_path(), view.root, gameName, &ignored);
     }
     char cwd[4096];
     if (linked && getcwd(cwd, sizeof(cwd))) view.previousCwd = cwd;

@@ -1036,8 +1036,8 @@ void PlayStep(ScenarioRunner &run, const ScenarioStep &step) {
 }
 
 int FinishRun(ScenarioRunner &run, const std::string &name) {
-    if (run.booted && !run.options.screensPath.empty()) {
-        ScreensCapture(run.screens, "end of the run");
+    if (!run.options.screensPath.empty()) {
+        if (run.booted) ScreensCapture(run.screens, "end of the run");
         std::string error;
         if (!ScreensWrite(run.screens, run.options.screensPath, &error)) {
             ReportProblem(run, name + ": " + error);
