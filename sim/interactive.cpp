@@ -1,5 +1,6 @@
 // The operator's prompt: scenario lines typed (or piped) one at a time, each
 // played at once, its part of the transcript printed before the next is read.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,14 +14,19 @@ namespace sim {
 
 static const char INTERACTIVE_FILE[] = "<stdin>";
 
+// Ctrl-C at the prompt ends the session like "quit": the read is interrupted
+// (no restart), so the run finishes and removes its copy of the game directory.
+static volatile sig_atomic_t interrupted = 0;
+static void OnInterrupt(int) { interrupted = 1; }
+
 static bool ReadLine(FILE *in, std::string *line) {
     line->clear();
     int c;
-    while ((c = fgetc(in)) != EOF) {
+    while (!interrupted && (c = fgetc(in)) != EOF) {
         if (c == '\n') return true;
         *line += static_cast<char>(c);
     }
-    return !line->empty();
+    return !interrupted && !line->empty();
 }
 
 static std::string Trim(const std::string &text) {
@@ -80,6 +86,10 @@ int RunInteractive(FILE *in, const std::string &path, const ScenarioOptions &opt
     play(fileSteps);
 
     bool tty = isatty(fileno(in));
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     if (tty) fprintf(stderr, "corvid-sim: type scenario lines; \"help\" lists them, \"quit\" ends\n");
     int lineNumber = 0;
     std::string line;
