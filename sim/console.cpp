@@ -1,5 +1,8 @@
 #include "sim/console.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "sim/engine.h"
 
 namespace sim {
@@ -21,8 +24,39 @@ static const char *const DEFAULT_CVARS[][2] = {
     {"model", "gordon"},    {"topcolor", "30"},      {"bottomcolor", "6"},    {"developer", "0"},
     {"cl_forwardspeed", "400"}, {"cl_backspeed", "400"}, {"cl_sidespeed", "400"}, {"cl_upspeed", "320"},
     {"gl_vsync", "0"},      {"brightness", "1"},     {"gamma", "2.5"},        {"hud_centerid", "0"},
-    {"cl_lb", "0"},
+    {"cl_lb", "0"},         {"cl_filterstuffcmd", "0"},
 };
+
+// What a client refuses from the server's text (svc_stufftext): the command
+// word in full, or its beginning; "always" rows whatever cl_filterstuffcmd
+// says, the others only while it is on. Matched without regard to case.
+struct RefusedRow {
+    const char *word;
+    bool prefix;  // every command whose name begins with the word
+    bool always;  // refused even with filtering off
+};
+static const RefusedRow REFUSED_FROM_SERVER[] = {
+    {"connect", false, true},    {"retry", false, true},
+    {"alias", false, false},     {"bind", false, false},      {"unbind", false, false},
+    {"unbindall", false, false}, {"say", false, false},       {"say_team", false, false},
+    {"exec", false, false},      {"kill", false, false},      {"quit", false, false},
+    {"developer", false, false}, {"rate", false, false},      {"setinfo", false, false},
+    {"fps_max", false, false},   {"sensitivity", false, false},
+    {"cl_", true, false},        {"gl_", true, false},        {"r_", true, false},
+    {"m_", true, false},         {"hud_", true, false},
+};
+
+bool RefusedFromServer(const std::string &line, bool filtering) {
+    CommandArgs args = Tokenize(line);
+    if (args.argv.empty()) return false;
+    std::string name = args.argv[0];
+    for (char &c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (const RefusedRow &row : REFUSED_FROM_SERVER) {
+        if (!row.always && !filtering) continue;
+        if (row.prefix ? name.compare(0, strlen(row.word), row.word) == 0 : name == row.word) return true;
+    }
+    return false;
+}
 
 static const char *const USERINFO_CVARS[] = {"name",     "rate",  "cl_updaterate", "cl_lw",      "cl_lc", "cl_lb",
                                              "cl_dlmax", "model", "topcolor",      "bottomcolor"};
@@ -64,6 +98,21 @@ std::vector<std::string> SplitConsoleText(const std::string &text) {
 }
 
 void ClientConsole::Execute(const std::string &text) { ExecuteText(text, 0); }
+
+// The filter looks at the commands the server's text names; an alias of the
+// player's own that such a command runs is his, and runs in full.
+void ClientConsole::ExecuteFromServer(const std::string &text) {
+    auto setting = cvars.find("cl_filterstuffcmd");
+    bool filtering = setting != cvars.end() && atof(setting->second.c_str()) != 0.0;
+    for (const std::string &line : SplitConsoleText(text)) {
+        if (RefusedFromServer(line, filtering)) {
+            size_t first = line.find_first_not_of(" \t");
+            actions.push_back({ConsoleAction::Refused, first == std::string::npos ? line : line.substr(first), ""});
+            continue;
+        }
+        RunCommand(line, 0);
+    }
+}
 
 void ClientConsole::ExecuteText(const std::string &text, int depth) {
     for (const std::string &line : SplitConsoleText(text)) RunCommand(line, depth);

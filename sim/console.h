@@ -19,6 +19,7 @@ struct ConsoleAction {
         DefineAlias,  // text: name, value: body
         Local,        // text: a client command run locally (record, stop, spk, echo, ...)
         Overflow,     // alias recursion cut off
+        Refused,      // text: a command the server sent that the client would not run
     } kind;
     std::string text;
     std::string value;
@@ -33,9 +34,12 @@ struct ClientConsole {
 
     ClientConsole();
 
-    // Runs console text (stuffed by the server or typed): split on ";"
-    // outside quotes and on every line end, each command run in turn.
+    // Runs console text (typed, or from the player's own configuration):
+    // split on ";" outside quotes and on every line end, each command run in turn.
     void Execute(const std::string &text);
+    // Runs text the server sent (svc_stufftext): as Execute, but each command
+    // the client refuses from a server is dropped with its console line.
+    void ExecuteFromServer(const std::string &text);
     // Takes the commands queued for the server.
     std::vector<std::string> TakeOutgoing();
     std::vector<ConsoleAction> TakeActions();
@@ -48,6 +52,12 @@ struct ClientConsole {
 // Splits console text into command lines the way the client's command buffer
 // does: ";" ends a command unless inside double quotes, a line end always.
 std::vector<std::string> SplitConsoleText(const std::string &text);
+
+// What today's clients print when they drop a command the server sent.
+inline constexpr char REFUSED_COMMAND_LINE[] = "Server tried to send invalid command";
+// Whether a client refuses the command line LINE when the server sends it;
+// filtering is his cl_filterstuffcmd (some commands are refused regardless).
+bool RefusedFromServer(const std::string &line, bool filtering);
 
 // Client variables whose change the client sends to the server as user info.
 bool IsUserInfoCvar(const std::string &name);

@@ -232,7 +232,12 @@ bool ExecuteServerCommand(const std::string &line) {
     }
     auto cvar = engineState.cvars.find(args.argv[0]);
     if (cvar != engineState.cvars.end()) {
-        if (args.argv.size() > 1) SetCvar(args.argv[0].c_str(), args.argv[1].c_str());
+        if (args.argv.size() > 1) {
+            SetCvar(args.argv[0].c_str(), args.argv[1].c_str());
+            return true;
+        }
+        // The name alone: the engine prints the value on the server console.
+        RecordText(EventKind::ServerPrint, 0, "\"" + cvar->second.name + "\" is \"" + cvar->second.text + "\"\n");
         return true;
     }
     return false;

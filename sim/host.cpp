@@ -179,6 +179,7 @@ bool LoadPlugin(const std::string &path, std::string *error) {
         out << in.rdbuf();
     }
     h.copyPath = copyPath;
+    h.sourcePath = path;
     h.handle = dlopen(copyPath, RTLD_NOW | RTLD_LOCAL);
     if (!h.handle) {
         std::string why = dlerror();

@@ -12,8 +12,13 @@
 
 static void Usage(FILE *to) {
     fprintf(to,
-            "usage: corvid-sim [--plugin PATH] [--json] [--verbose] [--strict] [--verbs] SCENARIO\n"
+            "usage: corvid-sim [--plugin PATH] [--server DIR] [--screens FILE.html] [--json] [--verbose] [--strict]\n"
+            "                  SCENARIO | --interactive [SCENARIO] | --verbs\n"
             "  --plugin PATH  the plugin library to load (default: %s)\n"
+            "  --server DIR   a server's game directory: its files are read, never written (what the\n"
+            "                 scenario writes goes to a private copy for the run)\n"
+            "  --screens FILE.html  a page drawing every player's screen at each \"screenshot\" and at the end\n"
+            "  --interactive  play SCENARIO (if given), then read lines from standard input and play each at once\n"
             "  --json         one JSON object per line instead of the readable transcript\n"
             "  --verbose      also hook results and the commands the game library saw\n"
             "  --strict       fail when the plugin calls an engine function the server does not serve,\n"
@@ -27,10 +32,17 @@ int main(int argc, char **argv) {
     sim::ScenarioOptions options;
     options.pluginPath = CORVID_DEFAULT_PLUGIN;
     std::string scenario;
+    bool interactive = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--plugin" && i + 1 < argc) {
             options.pluginPath = argv[++i];
+        } else if (arg == "--server" && i + 1 < argc) {
+            options.serverDir = argv[++i];
+        } else if (arg == "--screens" && i + 1 < argc) {
+            options.screensPath = argv[++i];
+        } else if (arg == "--interactive") {
+            interactive = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "--verbose") {
@@ -52,6 +64,7 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    if (interactive) return sim::RunInteractive(stdin, scenario, options);
     if (scenario.empty()) {
         Usage(stderr);
         return 2;

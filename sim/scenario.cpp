@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "sim/engine.h"
+#include "sim/gamedir.h"
 #include "sim/host.h"
+#include "sim/secrets.h"
 #include "sim/server.h"
 #include "sim/world.h"
 
@@ -76,7 +78,7 @@ static void LexWords(ScenarioStep &step) {
 
 static void CheckExpectation(const ScenarioStep &step);
 
-std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::string &file) {
+std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::string &file, int firstLine) {
     std::vector<ScenarioStep> steps;
     std::vector<std::string> lines;
     {
@@ -91,7 +93,7 @@ std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::
         if (first == std::string::npos || line[first] == '#') continue;
         ScenarioStep step;
         step.file = file;
-        step.line = static_cast<int>(i + 1);
+        step.line = static_cast<int>(i) + firstLine;
         step.raw = line.substr(first);
         LexWords(step);
         // "<<TAG" at the end of a line takes the following lines up to TAG as its text.
@@ -196,8 +198,13 @@ void ScenarioRunner::Boot() {
 
 void ScenarioRunner::Fail(const ScenarioStep &step, const std::string &what) {
     failures++;
-    fprintf(options.err, "%s: %s\n", Where(step).c_str(), what.c_str());
-    if (options.out != options.err && !options.json) fprintf(options.out, "!! FAILED %s: %s\n", Where(step).c_str(), what.c_str());
+    std::string text = MaskSecrets(Where(step) + ": " + what);
+    fprintf(options.err, "%s\n", text.c_str());
+    if (options.out != options.err && !options.json) fprintf(options.out, "!! FAILED %s\n", text.c_str());
+}
+
+void ReportProblem(const ScenarioRunner &run, const std::string &text) {
+    fprintf(run.options.err, "%s\n", MaskSecrets(text).c_str());
 }
 
 void ScenarioRunner::Narrate(const std::string &text) {
@@ -207,26 +214,17 @@ void ScenarioRunner::Narrate(const std::string &text) {
     Record(std::move(event));
 }
 
-ScenarioRunner::~ScenarioRunner() {
-    if (!tempGameDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(tempGameDir, ignored);
-    }
-}
+ScenarioRunner::~ScenarioRunner() { GameDirUnmount(); }
 
 static std::string PathFrom(const ScenarioRunner &run, const std::string &path) {
     if (path.empty() || path[0] == '/') return path;
     return run.baseDir + "/" + path;
 }
 
-static std::string GameDirFor(ScenarioRunner &run) {
-    if (E().gameDir.empty()) {
-        char pattern[] = "/tmp/corvid-sim-XXXXXX";
-        if (!mkdtemp(pattern)) throw ScenarioError("cannot make a game directory under /tmp");
-        run.tempGameDir = pattern;
-        E().gameDir = pattern;
-    }
-    return E().gameDir;
+// A file written without a game directory goes into a scratch one.
+static void NeedGameDir(const ScenarioCall &call) {
+    std::string error;
+    if (!GameDirMounted() && !GameDirMount("", &error)) call.Fail(error);
 }
 
 // ---- verbs: server, level, world
@@ -244,10 +242,13 @@ static void VerbFrameRate(ScenarioCall &call) {
     SV().frameRate = rate;
 }
 
+// The folder is read through a private view: what the scenario writes never reaches it.
 static void VerbGameDir(ScenarioCall &call) {
+    if (!call.run.options.serverDir.empty()) call.Fail("the game directory is the one given with --server");
     std::string path = PathFrom(call.run, call.Word(0));
     if (!std::filesystem::is_directory(path)) call.Fail("no directory " + path);
-    E().gameDir = path;
+    std::string error;
+    if (!GameDirMount(path, &error)) call.Fail(error);
 }
 
 static void VerbFile(ScenarioCall &call) {
@@ -255,12 +256,9 @@ static void VerbFile(ScenarioCall &call) {
     if (name.find("..") != std::string::npos || name[0] == '/') call.Fail("file names stay inside the game directory");
     std::string content = call.step.hasBody ? call.step.body : call.Joined(1);
     if (!call.step.hasBody && call.Count() < 2) call.Fail("usage: file NAME TEXT, or file NAME <<END ... END");
-    std::filesystem::path path = std::filesystem::path(GameDirFor(call.run)) / name;
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) call.Fail("cannot write " + path.string());
-    out << content;
+    NeedGameDir(call);
+    std::string error;
+    if (!GameDirWrite(name, content, &error)) call.Fail(error);
 }
 
 // A FoXBot area file for a map, from lines "x1 y1 x2 y2 z BLUE_NAME RED_NAME
@@ -298,14 +296,11 @@ static void VerbAreaFile(ScenarioCall &call) {
     memcpy(header + 8, &version, 4);
     memcpy(header + 12, &count, 4);
     snprintf(header + 16, 32, "%s", call.Word(0).c_str());
-    std::filesystem::path directory = std::filesystem::path(GameDirFor(call.run)) / "foxbot" / "tfc" / "areas";
-    std::error_code ignored;
-    std::filesystem::create_directories(directory, ignored);
-    std::ofstream out(directory / (call.Word(0) + ".far"), std::ios::binary | std::ios::trunc);
-    if (!out) call.Fail("cannot write the area file");
-    out.write(header, sizeof(header));
-    out << records;
-    SetCvar("corvid_foxbotareas", (directory.string() + "/").c_str());
+    NeedGameDir(call);
+    std::string error;
+    if (!GameDirWrite("foxbot/tfc/areas/" + call.Word(0) + ".far", std::string(header, sizeof(header)) + records, &error))
+        call.Fail(error);
+    SetCvar("corvid_foxbotareas", (E().gameDir + "/foxbot/tfc/areas/").c_str());
 }
 
 static void VerbMaps(ScenarioCall &call) {
@@ -633,6 +628,7 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"stuffed", true, 1, true},    {"hud", true, 2, true},       {"hudstyle", true, 2, true},       {"chat", true, 1, true},
     {"print", true, 1, true},      {"menu", true, 1, true},      {"message", true, 2, true},
     {"forward", true, 1, true},    {"local", true, 1, true},     {"game", true, 1, true},      {"log", false, 1, true},
+    {"refused", true, 1, true},
     {"metalog", false, 1, true},   {"developer", false, 1, true}, {"error", false, 1, true},
     {"servercmd", false, 1, true}, {"precache", false, 1, true},  {"consistency", false, 1, true},
     {"serverprint", false, 1, true}, {"cvar", false, 2, false},   {"field", true, 2, false},
@@ -650,7 +646,7 @@ static const ExpectKind *FindExpectKind(const std::string &name) {
 
 static const char *const EXPECT_USAGE =
     "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
-    "message P NAME TEXT | forward P TEXT | local P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
+    "message P NAME TEXT | forward P TEXT | local P TEXT | refused P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
     "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing) | "
     "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; a field VALUE~T matches within T";
@@ -731,6 +727,9 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
             seen.push_back(e.text);
         else if (kind == "local" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Local)
+            seen.push_back(e.text);
+        else if (kind == "refused" && e.kind == EventKind::ClientAction && e.player == player &&
+                 e.value == ConsoleAction::Refused)
             seen.push_back(e.text);
         else if (kind == "game" && e.kind == EventKind::GameSaw && e.player == player &&
                  e.text.compare(0, 14, "ClientCommand ") == 0)
@@ -956,11 +955,13 @@ static const ScenarioVerb VERBS[] = {
 extern const ScenarioVerb OBJECTIVE_VERBS[];
 extern const ScenarioVerb PROTECTION_VERBS[];
 extern const ScenarioVerb MOVEMENT_VERBS[];
+extern const ScenarioVerb SCREEN_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
     PROTECTION_VERBS,
     MOVEMENT_VERBS,
+    SCREEN_VERBS,
     nullptr,
 };
 
@@ -975,63 +976,81 @@ const ScenarioVerb *FindVerb(const std::string &name) {
 
 // ---- playing a file
 
-int RunScenarioFile(const std::string &path, const ScenarioOptions &options) {
-    ScenarioRunner run;
+static std::string Absolute(const std::string &path) {
+    if (path.empty()) return path;
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.lexically_normal().string();
+}
+
+void StartRun(ScenarioRunner &run, const ScenarioOptions &options, const std::string &baseDir) {
     run.options = options;
+    // The server works in its own folder from now on: every path the caller gave is fixed first.
+    run.options.pluginPath = Absolute(options.pluginPath);
+    run.options.screensPath = Absolute(options.screensPath);
+    run.options.serverDir = Absolute(options.serverDir);
+    run.baseDir = Absolute(baseDir.empty() ? std::string(".") : baseDir);
     run.transcript.out = options.out;
     run.transcript.json = options.json;
     run.transcript.verbose = options.verbose;
-    std::filesystem::path file(path);
-    run.baseDir = file.has_parent_path() ? file.parent_path().string() : ".";
     // A fresh loop: no world, no game directory, no entities from an earlier run.
     ClearWorld();
+    GameDirUnmount();
     E().gameDir.clear();
     E().validMaps.clear();
     SV().mapEntities.clear();
     SV().frameRate = 100.0f;
+    ForgetSecrets();
+    std::string error;
+    if (!run.options.serverDir.empty() && !GameDirMount(run.options.serverDir, &error))
+        throw ScenarioError("--server " + options.serverDir + ": " + error);
+}
 
-    std::vector<ScenarioStep> steps;
-    try {
-        steps = ParseScenarioFile(path);
-    } catch (const ScenarioError &error) {
-        fprintf(options.err, "%s\n", error.what());
-        return 2;
+void PlayStep(ScenarioRunner &run, const ScenarioStep &step) {
+    const ScenarioVerb *verb = FindVerb(step.words[0]);
+    bool isExpect = step.words[0] == "expect";
+    if (verb->needsServer) run.Boot();
+    if (isExpect && !run.lastWasExpect) {
+        run.windowEnd = E().events.size();
+    } else if (!isExpect && run.lastWasExpect) {
+        run.windowStart = run.windowEnd;
     }
-    try {
-        for (const ScenarioStep &step : steps) {
-            const ScenarioVerb *verb = FindVerb(step.words[0]);
-            bool isExpect = step.words[0] == "expect";
-            if (verb->needsServer) run.Boot();
-            if (isExpect && !run.lastWasExpect) {
-                run.windowEnd = E().events.size();
-            } else if (!isExpect && run.lastWasExpect) {
-                run.windowStart = run.windowEnd;
-            }
-            run.lastWasExpect = isExpect;
-            if (verb->echo) {
-                std::string text = "> " + step.raw;
-                if (step.hasBody) {
-                    std::istringstream body(step.body);
-                    std::string bodyLine;
-                    while (std::getline(body, bodyLine)) text += "\n>     " + bodyLine;
-                }
-                run.Narrate(text);
-            }
-            ScenarioCall call{run, step};
-            verb->handler(call);
-            PrintNewEvents(run.transcript);
+    run.lastWasExpect = isExpect;
+    if (verb->echo) {
+        std::string text = "> " + step.raw;
+        if (step.hasBody) {
+            std::istringstream body(step.body);
+            std::string bodyLine;
+            while (std::getline(body, bodyLine)) text += "\n>     " + bodyLine;
         }
-    } catch (const ScenarioError &error) {
-        PrintNewEvents(run.transcript);
-        fprintf(options.err, "%s\n", error.what());
-        return 2;
+        run.Narrate(text);
     }
+    ScenarioCall call{run, step};
+    try {
+        verb->handler(call);
+    } catch (const ScenarioError &) {
+        PrintNewEvents(run.transcript);
+        throw;
+    }
+    PrintNewEvents(run.transcript);
+}
+
+int FinishRun(ScenarioRunner &run, const std::string &name) {
+    if (!run.options.screensPath.empty()) {
+        if (run.booted) ScreensCapture(run.screens, "end of the run");
+        std::string error;
+        if (!ScreensWrite(run.screens, run.options.screensPath, &error)) {
+            ReportProblem(run, name + ": " + error);
+            return 2;
+        }
+    }
+    FILE *err = run.options.err;
     int unexpected = UnexpectedCalls();
     if (unexpected)
-        fprintf(options.err, "%s: the plugin made %d engine or Metamod call(s) the simulated server does not serve\n",
-                path.c_str(), unexpected);
+        fprintf(err, "%s: the plugin made %d engine or Metamod call(s) the simulated server does not serve\n",
+                name.c_str(), unexpected);
     if (run.failures) {
-        fprintf(options.err, "%s: %d of %d expectation(s) failed\n", path.c_str(), run.failures, run.expectations);
+        fprintf(err, "%s: %d of %d expectation(s) failed\n", name.c_str(), run.failures, run.expectations);
         return 1;
     }
     // Every hook of the plugin writes a meta result; one it forgot is a fault Metamod would log.
@@ -1039,11 +1058,28 @@ int RunScenarioFile(const std::string &path, const ScenarioOptions &options) {
     for (const Event &event : E().events)
         if (event.kind == EventKind::HookResult && event.value == MRES_UNSET) unset[event.text]++;
     for (const auto &[hook, count] : unset)
-        fprintf(options.err, "%s: the plugin's %s hook wrote no meta result (%d time(s))\n", path.c_str(), hook.c_str(),
-                count);
-    if (options.strict && (unexpected || !unset.empty())) return 1;
-    if (run.expectations) fprintf(options.err, "%s: all %d expectation(s) met\n", path.c_str(), run.expectations);
+        fprintf(err, "%s: the plugin's %s hook wrote no meta result (%d time(s))\n", name.c_str(), hook.c_str(), count);
+    if (run.options.strict && (unexpected || !unset.empty())) return 1;
+    if (run.problems) return 2;
+    if (run.expectations) fprintf(err, "%s: all %d expectation(s) met\n", name.c_str(), run.expectations);
     return 0;
+}
+
+int RunScenarioFile(const std::string &path, const ScenarioOptions &options) {
+    ScenarioRunner run;
+    run.options = options;
+    std::filesystem::path file(path);
+    std::vector<ScenarioStep> steps;
+    try {
+        // Parsed before the server's folder becomes the working directory.
+        steps = ParseScenarioFile(path);
+        StartRun(run, options, file.has_parent_path() ? file.parent_path().string() : ".");
+        for (const ScenarioStep &step : steps) PlayStep(run, step);
+    } catch (const ScenarioError &error) {
+        ReportProblem(run, error.what());
+        return 2;
+    }
+    return FinishRun(run, path);
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/screens.h"
 #include "sim/transcript.h"
 
 namespace sim {
@@ -70,6 +71,8 @@ const ScenarioVerb *FindVerb(const std::string &name);
 
 struct ScenarioOptions {
     std::string pluginPath;
+    std::string serverDir;     // a server's game directory to read (never written); empty: none
+    std::string screensPath;   // where the page of the players' screens goes; empty: no page
     bool json = false;
     bool verbose = false;
     bool strict = false;   // unexpected engine calls fail the run
@@ -80,8 +83,7 @@ struct ScenarioOptions {
 struct ScenarioRunner {
     ScenarioOptions options;
     Transcript transcript;
-    std::string baseDir;          // directory of the scenario file
-    std::string tempGameDir;      // made when the scenario writes files without a game directory
+    std::string baseDir;          // directory of the scenario file, absolute
     bool booted = false;
     int maxPlayers = 16;
     size_t windowStart = 0;       // events an expectation batch looks at start here
@@ -89,6 +91,8 @@ struct ScenarioRunner {
     bool lastWasExpect = false;
     int expectations = 0;
     int failures = 0;
+    int problems = 0;             // lines that could not be played (the prompt goes on after them)
+    ScreenBook screens;
 
     void Boot();
     void Fail(const ScenarioStep &step, const std::string &what);
@@ -98,11 +102,28 @@ struct ScenarioRunner {
 
 // Reads and lexes a scenario file; syntax errors name the file and line.
 std::vector<ScenarioStep> ParseScenarioFile(const std::string &path);
-std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::string &file);
+// firstLine: the number of the text's first line in FILE.
+std::vector<ScenarioStep> ParseScenarioText(const std::string &text, const std::string &file, int firstLine = 1);
 
 // Plays a whole scenario. Returns the process exit status: 0 passed, 1 an
 // expectation failed (or, strict, an unexpected engine call), 2 the scenario
 // itself is wrong (syntax, unknown player, plugin not loadable).
 int RunScenarioFile(const std::string &path, const ScenarioOptions &options);
+
+// The steps of a run, shared by the file and the prompt. StartRun gets a
+// fresh server loop ready (and mounts --server's folder); PlayStep plays one
+// line and prints what it caused; FinishRun takes the last picture, writes
+// the screens page and returns the exit status. The two first throw
+// ScenarioError when a line cannot be played.
+void StartRun(ScenarioRunner &run, const ScenarioOptions &options, const std::string &baseDir);
+void PlayStep(ScenarioRunner &run, const ScenarioStep &step);
+int FinishRun(ScenarioRunner &run, const std::string &name);
+// Prints a problem on the error stream, secrets masked.
+void ReportProblem(const ScenarioRunner &run, const std::string &text);
+
+// Reads scenario lines from IN and plays each at once (after the file PATH,
+// when given): the operator's prompt. Wrong lines are reported and skipped;
+// the exit status is FinishRun's, or 2 when a line could not be played.
+int RunInteractive(FILE *in, const std::string &path, const ScenarioOptions &options);
 
 }  // namespace sim

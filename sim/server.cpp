@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/console_engine.h"
 #include "sim/host.h"
 #include "sim/tfc_events.h"
 #include "sim/world.h"
@@ -349,7 +350,7 @@ void DeliverStuffedText() {
         if (!HasConsole(index)) continue;  // bots and proxies have no console to run it
         std::string text = e.events[i].text;
         ClientConsole &console = loopState.clients[index].console;
-        console.Execute(text);
+        console.ExecuteFromServer(text);
         for (const ConsoleAction &action : console.TakeActions())
             RecordText(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
                  action.kind);
@@ -404,6 +405,7 @@ static void InstallEngineCommands() {
     SetEngineCommand("changelevel", ChangeLevelCommand);
     SetEngineCommand("map", ChangeLevelCommand);
     SetEngineCommand("kick", KickCommand);
+    InstallEngineConsole();
 }
 
 void ServerConsoleLine(const std::string &line) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/console.h"
+#include "sim/secrets.h"
 #include "sim/server.h"
 
 namespace sim {
@@ -265,7 +266,8 @@ static bool MessageLine(Transcript &t, const Event &e, Line *line) {
 }
 
 static const char *const CONSOLE_ACTIONS[] = {"forwards to the server", "sets", "sets user info", "defines alias",
-                                              "runs", "stops a runaway alias"};
+                                              "runs", "stops a runaway alias", "refuses"};
+static const int CONSOLE_ACTION_KINDS = static_cast<int>(sizeof(CONSOLE_ACTIONS) / sizeof(CONSOLE_ACTIONS[0]));
 
 static bool EventLine(Transcript &t, const Event &e, Line *line) {
     line->player = e.player;
@@ -286,11 +288,16 @@ static bool EventLine(Transcript &t, const Event &e, Line *line) {
                 subject = e.text.substr(0, tab);
                 value = e.text.substr(tab + 1);
             }
-            int kind = e.value >= 0 && e.value <= 5 ? e.value : 4;
+            int kind = e.value >= 0 && e.value < CONSOLE_ACTION_KINDS ? e.value : ConsoleAction::Local;
             line->text = std::string("  (console ") + CONSOLE_ACTIONS[kind] + ") " + Quote(subject);
             if (kind == ConsoleAction::SetCvar || kind == ConsoleAction::SetInfo) line->text += " = " + Quote(value);
             if (kind == ConsoleAction::DefineAlias) line->text += " as " + Quote(value);
-            static const char *const kinds[] = {"forward", "cvar", "setinfo", "alias", "local", "overflow"};
+            if (kind == ConsoleAction::Refused) {
+                line->text += " and prints " + Quote(REFUSED_COMMAND_LINE);
+                line->fields.push_back({"print", JsonString(REFUSED_COMMAND_LINE)});
+            }
+            static const char *const kinds[] = {"forward", "cvar", "setinfo", "alias", "local", "overflow", "refused"};
+            static_assert(sizeof(kinds) / sizeof(kinds[0]) == sizeof(CONSOLE_ACTIONS) / sizeof(CONSOLE_ACTIONS[0]));
             line->fields.push_back({"action", JsonString(kinds[kind])});
             line->fields.push_back({"raw", JsonString(subject)});
             if (!value.empty()) line->fields.push_back({"value", JsonString(value)});
@@ -399,8 +406,8 @@ static void FlushHeld(Transcript &t) {
         t.lastFrame = t.heldFrame;
         t.lastTime = t.heldTime;
     }
-    fprintf(t.out, "  %-10s %s\n", t.heldWho.c_str(), t.heldText.c_str());
-    for (const std::string &extra : t.heldBlock) fprintf(t.out, "  %-10s   %s\n", "", extra.c_str());
+    fprintf(t.out, "  %-10s %s\n", t.heldWho.c_str(), MaskSecrets(t.heldText).c_str());
+    for (const std::string &extra : t.heldBlock) fprintf(t.out, "  %-10s   %s\n", "", MaskSecrets(extra).c_str());
 }
 
 static void WriteLine(Transcript &t, const Event &e, const Line &line) {
@@ -409,7 +416,7 @@ static void WriteLine(Transcript &t, const Event &e, const Line &line) {
                            ",\"kind\":" + JsonString(line.kind) + ",\"who\":" + JsonString(line.who) +
                            ",\"player\":" + std::to_string(line.player) + ",\"text\":" + JsonString(line.text);
         for (const auto &[key, value] : line.fields) json += ",\"" + key + "\":" + value;
-        fprintf(t.out, "%s}\n", json.c_str());
+        fprintf(t.out, "%s}\n", MaskSecrets(json).c_str());
         return;
     }
     // The same text to several players in a row (a chat line, a menu) is one line naming them all.
@@ -430,7 +437,7 @@ static void WriteLine(Transcript &t, const Event &e, const Line &line) {
             t.lastFrame = e.frame;
             t.lastTime = e.time;
         }
-        fprintf(t.out, "%s\n", line.text.c_str());
+        fprintf(t.out, "%s\n", MaskSecrets(line.text).c_str());
         return;
     }
     t.held = true;
