@@ -1,4 +1,5 @@
 #include "matchflow/mapvote.h"
+#include "matchflow/votelog.h"
 
 #include <climits>
 #include <cstdlib>
@@ -57,6 +58,7 @@ void StartMapVote() {
     for (int &ballot : playerBallots) ballot = NO_BALLOT;
     SplitVoteList(CvarString("corvid_mapvotelist"));
     voteOpen = true;
+    LogMapVoteOpened(voteChoices, voteChoiceCount);
 
     char menu[VOTE_MENU_SIZE];
     StrCopy(menu, MENU_HEADING);
@@ -110,6 +112,8 @@ void CountMapVotes() {
             winner = ballot;
         }
     }
+
+    LogMapVoteClosed(voteChoices, voteChoiceCount, counts, winner);
 
     char line[VOTE_CHOICE_SIZE + 64];
     if (winner == NO_BALLOT) {
