@@ -124,7 +124,7 @@ bool CheckClientCommand(edict_t *pEntity) {
         SpecialProbeSend(pEntity);
         return false;
     }
-    if (strcmp(command, "showlocks") == 0) {
+    if (strcmp(command, SHOWLOCKS_COMMAND) == 0) {
         ShowLocks(pEntity);
         return true;
     }
