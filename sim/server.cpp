@@ -413,7 +413,7 @@ static void ExecCommand(const CommandArgs &args) {
     }
     const std::string &file = args.argv[1];
     int length = 0;
-    byte *text = E().gameDir.empty() ? nullptr : EngineTable().pfnLoadFileForMe(file.c_str(), &length);
+    byte *text = EngineTable().pfnLoadFileForMe(file.c_str(), &length);
     if (!text) {
         RecordText(EventKind::ServerNote, 0, "couldn't exec " + file);
         return;

@@ -1,5 +1,4 @@
 #include "matchflow/mapvote.h"
-#include "matchflow/votelog.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include "senders/senders.h"
 #include "base/config.h"
 #include "base/text.h"
+#include "matchflow/votelog.h"
 #include "players/playertable.h"
 
 int mapVoteState;
