@@ -29,7 +29,7 @@ inline void AttachOnce(const char *map = "2fort", int maxClients = 8) {
 // input so a long run neither grows nor slows.
 inline void ForgetRecords() {
     sim::E().events.clear();
-    sim::E().pendingServerCommands.clear();
+    sim::E().commandBuffer.clear();
 }
 
 // A folder of our own for the files the plugin reads.

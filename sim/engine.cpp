@@ -68,7 +68,7 @@ void ResetEngine(int maxClients) {
     e.userMessages.clear();
     e.currentArgs = CommandArgs{};
     e.events.clear();
-    e.pendingServerCommands.clear();
+    e.commandBuffer.clear();
     e.nextPrecacheIndex = 1;
     e.nextUserId = 1;
     e.inMessage = false;
@@ -243,6 +243,51 @@ bool ExecuteServerCommand(const std::string &line) {
     return false;
 }
 
+// ---- the command buffer
+
+void AppendCommandText(const std::string &text) { engineState.commandBuffer += text; }
+
+void InsertCommandText(const std::string &text) { engineState.commandBuffer.insert(0, text); }
+
+bool TakeBufferedCommand(std::string *command) {
+    std::string &buffer = engineState.commandBuffer;
+    if (buffer.empty()) return false;
+    bool quoted = false;
+    size_t end = 0;
+    for (; end < buffer.size(); end++) {
+        char c = buffer[end];
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' || c == '\r' || (!quoted && c == ';')) break;
+    }
+    *command = buffer.substr(0, end);
+    buffer.erase(0, end < buffer.size() ? end + 1 : end);
+    return true;
+}
+
+// A configuration that execs itself would never end; the engine has no guard,
+// a test server must have one.
+constexpr int MAX_BUFFERED_COMMANDS = 100000;
+
+void ExecuteCommandBuffer() {
+    static int depth = 0;  // a command may run the buffer again (changelevel -> ServerActivate)
+    static int ran = 0;
+    if (depth == 0) ran = 0;
+    depth++;
+    std::string command;
+    while (TakeBufferedCommand(&command)) {
+        if (++ran > MAX_BUFFERED_COMMANDS) {
+            RecordText(EventKind::ServerNote, 0, "command buffer: over 100000 commands in one run, the rest dropped");
+            engineState.commandBuffer.clear();
+            break;
+        }
+        CommandArgs args = Tokenize(command);
+        if (args.argv.empty()) continue;
+        if (!ExecuteServerCommand(command))
+            RecordText(EventKind::ServerNote, 0, "unknown server command \"" + args.argv[0] + "\"");
+    }
+    depth--;
+}
+
 // ---- engine functions the plugin calls
 
 static std::string Format(const char *fmt, va_list args) {
@@ -365,12 +410,14 @@ static const char *TraceTexture(edict_t *, const float *v1, const float *v2) {
     return texture.empty() ? nullptr : texture.c_str();
 }
 
+// Appended to the command buffer, run at the start of the next frame.
 static void ServerCommand(const char *str) {
-    RecordText(EventKind::ServerCommand, 0, str);
-    engineState.pendingServerCommands.push_back(str);
+    RecordText(EventKind::ServerCommand, 0, str ? str : "");
+    if (str) AppendCommandText(str);
 }
 
-static void ServerExecute() {}
+// Runs the buffer now, inside whatever hook calls it.
+static void ServerExecute() { ExecuteCommandBuffer(); }
 
 static int ClientIndexOf(const edict_t *ed) {
     int index = IndexOf(ed);
@@ -522,6 +569,7 @@ static float Time() { return engineState.globals.time; }
 
 static byte *LoadFileForMe(const char *filename, int *pLength) {
     if (pLength) *pLength = 0;
+    if (engineState.gameDir.empty() || !filename) return nullptr;  // no game directory: no files
     std::string path = engineState.gameDir + "/" + filename;
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;

@@ -111,7 +111,10 @@ struct Engine {
     std::vector<Event> events;
     std::string gameDir;                  // files for pfnLoadFileForMe and precaches
     std::vector<std::string> validMaps;   // for pfnIsMapValid
-    std::vector<std::string> pendingServerCommands;  // pfnServerCommand queue, run by ServerExecute
+    // The server's command buffer: text not yet run. pfnServerCommand and the
+    // operator's console append, exec inserts in front; pfnServerExecute and
+    // the start of every frame run it until it is empty.
+    std::string commandBuffer;
     int nextPrecacheIndex = 1;
     int nextUserId = 1;
     // Message being written.
@@ -160,6 +163,17 @@ void SetEngineCommand(const std::string &name, EngineCommand command);
 // Runs a server console line: the plugin's registered commands, or records it.
 // Returns false when no handler knew the command.
 bool ExecuteServerCommand(const std::string &line);
+
+// The command buffer, as the engine keeps it. A command ends at a line break
+// (even inside quotes) or at ";" outside quotes, so text holding a ";" or a
+// line break runs as several commands.
+void AppendCommandText(const std::string &text);
+void InsertCommandText(const std::string &text);  // runs before what is waiting (exec)
+// Takes the first command off the buffer; false when the buffer is empty.
+bool TakeBufferedCommand(std::string *command);
+// Runs the buffer one command at a time until it is empty (a command may add
+// more); a command no handler knows is noted in the transcript.
+void ExecuteCommandBuffer();
 
 void Record(Event event);
 // An event that carries only a kind, a player, a text and a number.

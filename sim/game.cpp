@@ -165,12 +165,7 @@ META_RES PlayerCommand(int index, const std::string &line) {
     return result;
 }
 
-void RunServerCommands() {
-    Engine &e = E();
-    std::vector<std::string> queued;
-    queued.swap(e.pendingServerCommands);
-    for (const std::string &line : queued) ExecuteServerCommand(line);
-}
+void RunServerCommands() { ExecuteCommandBuffer(); }
 
 void RunFrame(float frameTime) {
     Engine &e = E();

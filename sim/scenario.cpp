@@ -953,13 +953,11 @@ static const ScenarioVerb VERBS[] = {
 
 // Tables of verbs defined in other files (one extern and one row each).
 extern const ScenarioVerb OBJECTIVE_VERBS[];
-extern const ScenarioVerb PROTECTION_VERBS[];
 extern const ScenarioVerb MOVEMENT_VERBS[];
 extern const ScenarioVerb SCREEN_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
-    PROTECTION_VERBS,
     MOVEMENT_VERBS,
     SCREEN_VERBS,
     nullptr,

@@ -182,6 +182,8 @@ bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *erro
     if (!LoadPlugin(pluginPath, error)) return false;
     InitGame();
     RegisterEngineCvar("mapcyclefile", "mapcycle.txt");
+    RegisterEngineCvar("servercfgfile", "server.cfg");
+    RegisterEngineCvar("mapchangecfgfile", "");
     return true;
 }
 
@@ -219,15 +221,6 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
     world->v.classname = AllocString("worldspawn");
     KeyValueTo(world, "worldspawn", "classname", "worldspawn");
     Spawn(world);
-    // The world's spawn installs the game's rules, which run the operator's
-    // configuration: after the old level's ServerDeactivate, before ServerActivate.
-    for (const char *key : {"*", mapName.c_str()}) {
-        auto config = loopState.mapConfigs.find(key);
-        if (config == loopState.mapConfigs.end()) continue;
-        std::vector<std::string> lines = config->second;  // a line may change the configuration
-        for (const std::string &line : lines) ServerConsoleLine(line);
-    }
-    UpdateTimeLeft();  // the configuration may have set another time limit
     for (const MapEntity &entity : loopState.mapEntities) {
         if (entity.keys.empty()) continue;
         const std::string &className = entity.keys[0].second;
@@ -248,6 +241,19 @@ void ServerStartMap(const std::string &mapName, float timeLimitMinutes) {
     }
     ServerActivate(EdictOf(0), e.numEdicts, e.globals.maxClients);
     loopState.mapRunning = true;
+
+    // After ServerActivate the engine queues the server's configuration: the
+    // servercfgfile file once, at start-up, the mapchangecfgfile file at every
+    // later level. It runs before any client comes in, too late for what
+    // ServerActivate has already applied.
+    const char *configVariable = loopState.startupConfigRun ? "mapchangecfgfile" : "servercfgfile";
+    loopState.startupConfigRun = true;
+    std::string configFile = CvarText(configVariable);
+    if (!configFile.empty()) {
+        AppendCommandText("exec " + configFile + "\n");
+        ExecuteCommandBuffer();
+    }
+    UpdateTimeLeft();  // the configuration may have set another time limit
 
     // Clients that stayed through a level change come in again: the engine calls
     // ClientConnect and ClientPutInServer for each of them on the new level.
@@ -399,26 +405,43 @@ static void KickCommand(const CommandArgs &args) {
     ServerDisconnect(index, "kicked" + (reason.empty() ? std::string() : " (" + reason + ")"));
 }
 
+// "exec FILE": a file of the game directory; its text runs next, before
+// whatever was already waiting in the command buffer.
+static void ExecCommand(const CommandArgs &args) {
+    if (args.argv.size() < 2) {
+        RecordText(EventKind::ServerNote, 0, "exec: no file named");
+        return;
+    }
+    const std::string &file = args.argv[1];
+    int length = 0;
+    byte *text = EngineTable().pfnLoadFileForMe(file.c_str(), &length);
+    if (!text) {
+        RecordText(EventKind::ServerNote, 0, "couldn't exec " + file);
+        return;
+    }
+    RecordText(EventKind::ServerNote, 0, "execing " + file);
+    InsertCommandText(std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(length)) + "\n");
+    EngineTable().pfnFreeFile(text);
+}
+
 // The engine's own commands, found by every server command line (the plugin's
 // pfnServerCommand, the operator's console and configuration alike).
 static void InstallEngineCommands() {
     SetEngineCommand("changelevel", ChangeLevelCommand);
     SetEngineCommand("map", ChangeLevelCommand);
     SetEngineCommand("kick", KickCommand);
+    SetEngineCommand("exec", ExecCommand);
     InstallEngineConsole();
 }
 
+// Console text goes into the command buffer behind what is waiting there and
+// the buffer runs: the server runs it between frames, in that order.
 void ServerConsoleLine(const std::string &line) {
-    CommandArgs args = Tokenize(line);
-    if (args.argv.empty()) return;
-    if (!ExecuteServerCommand(line)) RecordText(EventKind::ServerNote, 0, "unknown server command \"" + args.argv[0] + "\"");
+    AppendCommandText(line + "\n");
+    ExecuteCommandBuffer();
 }
 
-void ServerExecuteCommands() {
-    std::vector<std::string> queued;
-    queued.swap(E().pendingServerCommands);
-    for (const std::string &line : queued) ServerConsoleLine(line);
-}
+void ServerExecuteCommands() { ExecuteCommandBuffer(); }
 
 void ForgetEvents() {
     E().events.clear();

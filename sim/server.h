@@ -28,10 +28,7 @@ struct ServerLoop {
     std::string mapName;
     bool mapRunning = false;
     std::vector<MapEntity> mapEntities;  // spawned at every level start
-    // The operator's configuration, run as server console lines while each
-    // level loads (where the game's rules exec the server's config): the lines
-    // under "*" at every level, then those under the level's own name.
-    std::map<std::string, std::vector<std::string>> mapConfigs;
+    bool startupConfigRun = false;     // servercfgfile has had its one run
     int levelChanges = 0;              // level starts that replaced a running level
     SimClient clients[MAX_SIM_CLIENTS + 1];
     size_t stuffDelivered = 0;         // events up to here have reached the consoles
@@ -48,9 +45,10 @@ ServerLoop &SV();
 bool ServerBoot(int maxClients, const std::string &pluginPath, std::string *error);
 
 // A level start: ServerDeactivate of the running level, the world and the map
-// entities with their key values (the operator's configuration runs after the
-// world's spawn), ServerActivate, then the clients that stay connected come in
-// again. timeLimitMinutes < 0 keeps mp_timelimit.
+// entities with their key values, ServerActivate, the server's configuration
+// (servercfgfile at the first level, mapchangecfgfile at later ones), then the
+// clients that stay connected come in again. timeLimitMinutes < 0 keeps
+// mp_timelimit.
 void ServerStartMap(const std::string &mapName, float timeLimitMinutes);
 
 // Connects a client (slot 0: the first free one). Returns the entity index or 0.
@@ -77,7 +75,8 @@ void ServerReceive(int index, const std::string &line);
 void PlayerTypes(int index, const std::string &text);
 // Hands the text stuffed since the last call to the clients' consoles.
 void DeliverStuffedText();
-// Runs one server console line as the engine does (kick, changelevel, map, cvars, the plugin's commands).
+// Runs server console text as the engine does: into the command buffer, which
+// runs at once (kick, changelevel, map, exec, cvars, the plugin's commands).
 void ServerConsoleLine(const std::string &line);
 
 int FindClientByLabel(const std::string &label);

@@ -4,3 +4,7 @@
 
 inline constexpr char PLUGIN_AUTHOR[] = "the corvid developers";
 inline constexpr char PLUGIN_URL[] = "https://corvid.invalid/";
+
+// The alias a connecting player's console runs: his own configuration hook.
+// The plugin defines none.
+inline constexpr char PLAYER_CONFIG_ALIAS[] = "corvidconfig";

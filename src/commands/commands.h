@@ -15,6 +15,16 @@ constexpr int CLASS_HELD_BACK = 20;
 // handled). True when the command is consumed and the game must not see it.
 bool DispatchClientCommand(edict_t *pEntity);
 
+// A bare alias name the plugin runs in players' consoles (a trigger alias,
+// the connect-time configuration alias) sent back by a client that has not
+// defined it: taken silently. Checked after the dispatcher, whatever
+// corvid_options holds, as the configuration alias is sent whatever it holds.
+bool TakeReturnedAlias(edict_t *pEntity);
+
+// The names of the client command table, for the guides' check.
+int ClientCommandCount();
+const char *ClientCommandName(int index);
+
 // ---- chat.cpp ----
 
 constexpr size_t TOKEN_BUFFER_SIZE = 8192;  // working text of token replacement
@@ -63,6 +73,9 @@ constexpr size_t DEMO_NAME_SIZE = 256;
 
 // Turns the player's raised event flags into client commands, in a fixed order.
 void RunPlayerEvents(edict_t *pEntity);
+
+// A trigger alias name this file sends to players' consoles (strigger_kill, ...).
+bool IsTriggerAlias(const char *word);
 
 // Cuts to 255 characters (and to the buffer) and replaces, in place, the
 // characters a file name or the client's console must not see: control

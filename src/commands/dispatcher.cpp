@@ -231,6 +231,37 @@ static const ClientCommandRow clientCommands[] = {
     {"say_team", Cmd_Say, 0, false},
 };
 
+int ClientCommandCount() { return static_cast<int>(sizeof(clientCommands) / sizeof(clientCommands[0])); }
+
+const char *ClientCommandName(int index) {
+    if (index < 0 || index >= ClientCommandCount()) return nullptr;
+    return clientCommands[index].name;
+}
+
+// Alias names the plugin runs in a player's console for his own configuration.
+// A client without such an alias passes the bare name to the server, where the
+// game would answer "Unknown command" after every spawn. One row per family of
+// names; strigger_redrawhud is a command of the table above and never gets here.
+struct ReturnedAliasRow {
+    bool (*isName)(const char *word);
+};
+
+static bool IsConfigAlias(const char *word) { return strcmp(word, PLAYER_CONFIG_ALIAS) == 0; }
+
+static const ReturnedAliasRow returnedAliases[] = {
+    {IsTriggerAlias},  // strigger_kill, strigger_spawn, ... (triggers.cpp)
+    {IsConfigAlias},   // corvidconfig, at connect (welcome)
+};
+
+bool TakeReturnedAlias(edict_t *pEntity) {
+    if (!pEntity || IsBotOrProxy(pEntity) || !RecordForEdict(pEntity)) return false;
+    if (Argc() != 1) return false;  // only the bare name comes back
+    const char *word = Argv(0);
+    for (const ReturnedAliasRow &row : returnedAliases)
+        if (row.isName(word)) return true;
+    return false;
+}
+
 bool DispatchClientCommand(edict_t *pEntity) {
     if (!pEntity) return false;
     if (IsBotOrProxy(pEntity)) return false;  // bots and proxies have no commands here

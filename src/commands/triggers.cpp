@@ -126,15 +126,34 @@ static void StartDemo(edict_t *pEntity) {
 
 // ---- the frame step ----
 
+// Sent once per life, in this order, whatever corvid_triggers says.
+static const char *const spawnTriggers[] = {"strigger_spawn;", "strigger_redrawhud;"};
+
 // Spawn trigger: due from death (or no class) until the first frame alive with a class.
 static void RunSpawnTrigger(edict_t *pEntity, PlayerRecord *record) {
     entvars_t *pev = VARS(pEntity);
     if ((pev->deadflag & DEAD_DYING) || pev->playerclass == 0) record->awaitingSpawn = true;
     if (record->awaitingSpawn && pev->playerclass != 0 && pev->deadflag == DEAD_NO) {
-        Stuff(pEntity, "strigger_spawn;");
-        Stuff(pEntity, "strigger_redrawhud;");
+        for (const char *command : spawnTriggers) Stuff(pEntity, command);
         record->awaitingSpawn = false;
     }
+}
+
+// "name;" as the row sends it, compared with the bare name.
+static bool IsSentAs(const char *command, const char *word) {
+    size_t length = strlen(word);
+    return length > 0 && strncmp(command, word, length) == 0 && strcmp(command + length, ";") == 0;
+}
+
+bool IsTriggerAlias(const char *word) {
+    if (!word) return false;
+    for (const TriggerRow &row : objectiveTriggers)
+        if (IsSentAs(row.command, word)) return true;
+    for (const TriggerRow &row : combatTriggers)
+        if (IsSentAs(row.command, word)) return true;
+    for (const char *command : spawnTriggers)
+        if (IsSentAs(command, word)) return true;
+    return false;
 }
 
 void RunPlayerEvents(edict_t *pEntity) {

@@ -8,6 +8,7 @@
 #include "base/config.h"
 #include "base/mapcycle.h"
 #include "base/text.h"
+#include "matchflow/votelog.h"
 #include "players/playertable.h"
 
 int mapVoteState;
@@ -96,6 +97,7 @@ void StartMapVote() {
     for (int &ballot : playerBallots) ballot = NO_BALLOT;
     SplitVoteList(CvarString("corvid_mapvotelist"));
     voteOpen = true;
+    LogMapVoteOpened(voteChoices, voteChoiceCount);
 
     char menu[VOTE_MENU_SIZE];
     StrCopy(menu, MENU_HEADING);
@@ -197,6 +199,8 @@ void CountMapVotes() {
             winner = ballot;
         }
     }
+
+    LogMapVoteClosed(voteChoices, voteChoiceCount, counts, winner);
 
     char line[VOTE_CHOICE_SIZE + 64];
     if (winner == NO_BALLOT) {

@@ -22,7 +22,7 @@ void WelcomeOnConnect(edict_t *pEntity, const char *name) {
     if (record) StrCopy(record->connectName, connectName);
 
     // The player's own configuration alias, if he has one.
-    g_engfuncs.pfnClientCommand(pEntity, "%s", "corvidconfig;");
+    g_engfuncs.pfnClientCommand(pEntity, "%s;", PLAYER_CONFIG_ALIAS);
 
     float minutesLeft = CvarFloat("mp_timeleft") * MINUTES_PER_SECOND;
     int minutes = std::isfinite(minutesLeft) && std::fabs(minutesLeft) < 2147483520.0f ? static_cast<int>(minutesLeft) : 0;

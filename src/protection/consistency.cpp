@@ -5,8 +5,16 @@
 #include "base/plugin.h"
 #include "protection/locks.h"
 
+static const char CONSISTENCY_USAGE[] =
+    "Usage: corvid_forceconsistency <file>  (clients must have this file exactly as the server;"
+    " add it from addons/corvid/corvid.cfg)\n";
+
 CORVID_ENTRY void AddConsistencyCommand() {
     if (strcmp(g_engfuncs.pfnCmd_Argv(0), "corvid_forceconsistency") != 0) return;
+    if (g_engfuncs.pfnCmd_Argc() < 2) {
+        g_engfuncs.pfnServerPrint(CONSISTENCY_USAGE);
+        return;
+    }
     const char *name = g_engfuncs.pfnCmd_Argc() > 1 ? g_engfuncs.pfnCmd_Argv(1) : "";
     ProtectionRefusal refusal = AddProtectionEntry(ConsistencyTable, name, "");
     if (refusal != ProtectionRefusal::None) {

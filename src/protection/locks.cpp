@@ -16,6 +16,9 @@ bool specialLockOn;
 
 static const char SPECIAL_NAME[] = "_special";
 constexpr size_t LOG_NAME_SIZE = 512;  // a refused name as its log line shows it
+static const char LOCK_USAGE[] =
+    "Usage: corvid_addcvarlock <name> [value]  (locks a client variable or command for this map;"
+    " add it from addons/corvid/corvid.cfg)\n";
 // One print to a client console; the engine's buffer for it is this size.
 constexpr size_t LISTING_PRINT_SIZE = 512;
 
@@ -82,6 +85,10 @@ void LogProtectionRefusal(ProtectionRefusal refusal, const char *what, const cha
 
 CORVID_ENTRY void AddLockCommand() {
     if (strcmp(g_engfuncs.pfnCmd_Argv(0), "corvid_addcvarlock") != 0) return;
+    if (g_engfuncs.pfnCmd_Argc() < 2) {
+        g_engfuncs.pfnServerPrint(LOCK_USAGE);
+        return;
+    }
     const char *name = g_engfuncs.pfnCmd_Argc() > 1 ? g_engfuncs.pfnCmd_Argv(1) : "";
     bool hasValue = g_engfuncs.pfnCmd_Argc() > 2;
     const char *value = hasValue ? g_engfuncs.pfnCmd_Argv(2) : "";
@@ -139,7 +146,7 @@ bool CheckClientCommand(edict_t *pEntity) {
         SpecialProbeSend(pEntity);
         return false;
     }
-    if (strcmp(command, "showlocks") == 0) {
+    if (strcmp(command, SHOWLOCKS_COMMAND) == 0) {
         ShowLocks(pEntity);
         return true;
     }

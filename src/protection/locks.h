@@ -60,6 +60,9 @@ void EnforceLocksOnConnect(edict_t *pEntity);
 // command was taken (the game never sees it).
 bool CheckClientCommand(edict_t *pEntity);
 
+// The players' command that lists the locks and the checked files.
+inline constexpr char SHOWLOCKS_COMMAND[] = "showlocks";
+
 // "showlocks": the listing, printed to the player's console. A listing longer
 // than one print buffer goes out in several prints, split between lines.
 void ShowLocks(edict_t *pEntity);

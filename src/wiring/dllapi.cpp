@@ -8,6 +8,7 @@
 #include "base/util.h"
 #include "hud/statushud.h"
 #include "locations/areas.h"
+#include "matchflow/configfiles.h"
 #include "matchflow/entities.h"
 #include "matchflow/mapvote.h"
 #include "matchflow/welcome.h"
@@ -57,6 +58,7 @@ CORVID_ENTRY static void ClientCommand(edict_t *pEntity) {
     if (MapVoteOpen()) CastMenuBallot(pEntity);  // never takes the command
     // A command the lock check takes never reaches the dispatcher.
     if (SwitchOn()) taken = CheckClientCommand(pEntity) || DispatchClientCommand(pEntity);
+    if (!taken) taken = TakeReturnedAlias(pEntity);  // our own alias names, sent back
     SetMetaResult(taken ? MRES_SUPERCEDE : MRES_IGNORED);
 }
 
@@ -66,6 +68,8 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffe
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    // First: the files may add checked files and set the variables read below.
+    ExecConfigurationFiles();
     WebUpdate_MapStarted();
     LoadAreasForMap();
     ResetMapVote();

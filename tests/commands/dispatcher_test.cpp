@@ -47,7 +47,15 @@ TEST(Dispatcher, CommandTable) {
         {"say hello", "0", nullptr, false},                    // chat processing off
         {"say hello", "512", nullptr, true},
         {"say", "512", nullptr, false},                        // no text
-        {"strigger_kill", "0", nullptr, false},                // an undefined trigger alias coming back
+        // Our own alias names, sent back bare by a client that has not defined them: taken
+        // silently, whatever the switch; the configuration alias is sent whatever it holds.
+        {"strigger_kill", "0", nullptr, true},
+        {"strigger_endofround", "0", nullptr, true},
+        {"corvidconfig", "0", nullptr, true},
+        {"corvidconfig", "-1", nullptr, true},
+        {"strigger_kill now", "0", nullptr, false},            // not the bare name
+        {"strigger_other", "0", nullptr, false},               // not a name we send
+        {"Corvidconfig", "0", nullptr, false},
         {"Shud", "0", nullptr, false},                         // words are case-sensitive
         {"shud", "-1", nullptr, false},                        // switch off: nothing is ours
         {"menuselect 1", "0", nullptr, false},

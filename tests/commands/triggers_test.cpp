@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "commands/commands.h"
+#include "sim/console.h"
 #include "tests/commands/fixture.h"
 
 using corvid_test::InProcessServer;
@@ -272,6 +273,38 @@ TEST(Triggers, BotsAndOtherEntitiesAreSkipped) {
     edict_t *thing = sim::CreateEntity("info_thing");
     RunPlayerEvents(thing);  // not a player: nothing to do, nothing touched
     EXPECT_TRUE(InProcessServer::Stuffed(-1).empty());
+}
+
+// Every alias name the plugin runs in a player's console, as a client without
+// that alias sends it back: taken silently, never passed to the game. Taken
+// from what the plugin really sends, so a new trigger cannot be forgotten.
+TEST(Triggers, OwnAliasNamesSentBackAreTakenSilently) {
+    InProcessServer server("2fort");
+    sim::ConnectPlayer(1, sim::ConnectOptions{"Alice"});  // the connect sends the configuration alias
+    std::vector<std::string> sent = InProcessServer::Stuffed(1);
+    server.Player(1, "Alice");
+    PlayerRecord &record = server.Record(1);
+    InProcessServer::Triggers("255");
+    RaiseAllEvents(record);
+    record.awaitingSpawn = true;
+    InProcessServer::ClearEvents();
+    sim::RunFrame(0.01f);
+    for (const std::string &text : InProcessServer::Stuffed(1)) sent.push_back(text);
+
+    std::vector<std::string> names;  // bare words of the sent text that are no client command of the game's own
+    for (const std::string &text : sent)
+        for (const std::string &command : sim::SplitConsoleText(text))
+            if (!command.empty() && command.find(' ') == std::string::npos && command != "stop") names.push_back(command);
+    ASSERT_EQ(names.size(), 11u);  // corvidconfig and the ten trigger aliases
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        InProcessServer::ClearEvents();
+        EXPECT_EQ(sim::PlayerCommand(1, name), MRES_SUPERCEDE);
+        EXPECT_EQ(InProcessServer::GameSawCommands(), 0);
+        if (name == "strigger_redrawhud") continue;  // a command of its own: it redraws the HUD
+        for (const sim::Event &event : sim::E().events)  // nothing but the hook's result
+            EXPECT_EQ(event.kind, sim::EventKind::HookResult) << event.text;
+    }
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ def main():
             output += chunk
 
     steps = [
-        ("mapconfig * <<END", None),
+        ("file addons/corvid/corvid.cfg <<END", None),
         ("corvid_addcvarlock cl_lw 1", None),
-        ("END", ">     corvid_addcvarlock cl_lw 1"),
+        ("END", None),
         ("map 2fort 30", "level 2fort starts"),
         ("connect Alice", "connected as \"Alice\""),
         ("clientvar Alice cl_lw 0", None),

@@ -21,7 +21,7 @@ TEST_F(Consistency, ModelsAndSpritesByModelPrecacheEverythingElseGeneric) {
     };
     std::vector<std::string> config;
     for (const Case &c : cases) config.push_back(std::string("corvid_forceconsistency ") + c.file);
-    MapConfig(config);
+    PluginConfig(config);
     StartMap("2fort", 30);
 
     std::vector<const sim::Event *> precaches = sim::EventsOf(EventKind::Precache);
@@ -39,7 +39,7 @@ TEST_F(Consistency, ModelsAndSpritesByModelPrecacheEverythingElseGeneric) {
 
 TEST_F(Consistency, SwitchedOffPluginListsButNeverEnforces) {
     sim::SetCvar("corvid_options", "-1");
-    MapConfig({"corvid_forceconsistency models/player.mdl"});
+    PluginConfig({"corvid_forceconsistency models/player.mdl"});
     StartMap("2fort", 30);
     EXPECT_TRUE(sim::EventsOf(EventKind::Precache).empty());
     EXPECT_TRUE(sim::EventsOf(EventKind::ForceUnmodified).empty());
@@ -55,13 +55,13 @@ TEST_F(Consistency, SwitchedOffPluginListsButNeverEnforces) {
 }
 
 TEST_F(Consistency, OnlyEntriesAddedBetweenTheMapsAreEnforced) {
-    MapConfig({"corvid_forceconsistency sprites/a.spr"});
+    PluginConfig({"corvid_forceconsistency sprites/a.spr"});
     StartMap("2fort", 30);
     sim::ExecuteServerCommand("corvid_forceconsistency sound/late.wav");  // during the map: listed, not enforced
     EXPECT_EQ(Texts(EventKind::ForceUnmodified), std::vector<std::string>{"sprites/a.spr"});
 
     ClearEvents();
-    MapConfig({"corvid_forceconsistency models/b.mdl"});
+    PluginConfig({"corvid_forceconsistency models/b.mdl"});
     sim::ExecuteServerCommand("changelevel well");
     EXPECT_EQ(Texts(EventKind::ForceUnmodified), std::vector<std::string>{"models/b.mdl"});
     EXPECT_EQ(sim::SV().levelChanges, 1);

@@ -117,11 +117,18 @@ TEST_F(Locks, DuplicatesKeepTheFirstAndSpecialIsListedOnceAfterTheTable) {
 
 TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
     const std::string name99(99, 'n'), name100(100, 'n'), value99(99, 'v'), value100(100, 'v');
+    const std::string lockUsage =
+        "Usage: corvid_addcvarlock <name> [value]  (locks a client variable or command for this map;"
+        " add it from addons/corvid/corvid.cfg)\n";
+    const std::string consistencyUsage =
+        "Usage: corvid_forceconsistency <file>  (clients must have this file exactly as the server;"
+        " add it from addons/corvid/corvid.cfg)\n";
     struct Case {
         std::string line;
-        std::string log;  // empty: nothing logged
+        std::string log;      // empty: nothing logged
+        std::string console;  // the server console's line; empty: none
     } cases[] = {
-        {"corvid_addcvarlock", "Refused lock for cvar/cmd \"\": no name given."},
+        {"corvid_addcvarlock", "", lockUsage},  // no argument at all: the usage, nothing stored
         {"corvid_addcvarlock \"\" 1", "Refused lock for cvar/cmd \"\": no name given."},
         {"corvid_addcvarlock " + name100, "Refused lock for cvar/cmd \"" + name100 + "\": name longer than 99 characters."},
         {"corvid_addcvarlock x " + value100, "Refused lock for cvar/cmd \"x\": value longer than 99 characters."},
@@ -141,7 +148,8 @@ TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
          "Refused lock for cvar/cmd \"cl lw\": a name cannot hold blanks, quotes, \";\" or control characters."},
         {"corvid_addcvarlock \"cl_lw\nquit\" 1",
          "Refused lock for cvar/cmd \"cl_lw?quit\": a name cannot hold blanks, quotes, \";\" or control characters."},
-        {"corvid_forceconsistency", "Refused consistency check for \"\": no name given."},
+        {"corvid_forceconsistency", "", consistencyUsage},
+        {"corvid_forceconsistency \"\"", "Refused consistency check for \"\": no name given."},
         {"corvid_forceconsistency " + name100,
          "Refused consistency check for \"" + name100 + "\": name longer than 99 characters."},
         {"corvid_forceconsistency " + name99, "Added consistency check for \"" + name99 + "\"."},
@@ -155,6 +163,11 @@ TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
             EXPECT_TRUE(log.empty());
         else
             EXPECT_EQ(log, std::vector<std::string>{c.log});
+        std::vector<std::string> console = Texts(EventKind::ServerPrint);
+        if (c.console.empty())
+            EXPECT_TRUE(console.empty());
+        else
+            EXPECT_EQ(console, std::vector<std::string>{c.console});
     }
     Connect(1, "Alice", 5);
     EXPECT_EQ(ShowLocksOutput(1), "The following commands are locked:\n" + name99 + " \"" + value99 +
@@ -164,8 +177,10 @@ TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
 // An operator's typo in a lock must not run commands in every connecting
 // client's console; a value with blanks arrives as one quoted value.
 TEST_F(Locks, PushedLocksStayOneCommandEach) {
-    Config({"corvid_addcvarlock cl_lw \"1;quit\"", "corvid_addcvarlock \"cl_lc\nquit\" 0",
-            "corvid_addcvarlock cl_lc 0", "corvid_addcvarlock name \"Mr Nobody\""});
+    // Straight to the command: the console's buffer would already split the line break.
+    for (const char *line : {"corvid_addcvarlock cl_lw \"1;quit\"", "corvid_addcvarlock \"cl_lc\nquit\" 0",
+                             "corvid_addcvarlock cl_lc 0", "corvid_addcvarlock name \"Mr Nobody\""})
+        sim::ExecuteServerCommand(line);
     Connect(1, "Alice", 5);
     EXPECT_EQ(Texts(EventKind::StuffText, 1),
               (std::vector<std::string>{"cl_lc 0;", "alias cl_lc \"crvd_wrn cl_lc\";", "name \"Mr Nobody\";",

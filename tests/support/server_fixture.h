@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,28 @@ protected:
         std::string error;
         ASSERT_TRUE(sim::ServerBoot(MAX_CLIENTS, sim::DefaultPluginPath(), &error)) << error;
         sim::E().validMaps = {"2fort", "well", "dustbowl"};  // the maps this server has
+        // A game directory of its own per test: ctest -j runs tests side by side.
+        char pattern[] = "/tmp/corvid-gamedir-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        gameDir = pattern;
+        sim::E().gameDir = gameDir;
     }
-    void TearDown() override { sim::UnloadPlugin(); }
+    void TearDown() override {
+        sim::UnloadPlugin();
+        sim::E().gameDir.clear();
+        std::error_code ignored;
+        if (!gameDir.empty()) std::filesystem::remove_all(gameDir, ignored);
+    }
+
+    // A file of the game directory (server.cfg, addons/corvid/maps/2fort.cfg, ...).
+    void WriteGameFile(const std::string &name, const std::vector<std::string> &lines) {
+        std::filesystem::path path = std::filesystem::path(gameDir) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const std::string &line : lines) out << line << "\n";
+    }
+    // The plugin's own configuration file, which it runs at every map start.
+    void PluginConfig(const std::vector<std::string> &lines) { WriteGameFile("addons/corvid/corvid.cfg", lines); }
 
     // A client connects into the slot (whoever was in it leaves first).
     static edict_t *Connect(int index, const std::string &name, int userId, sim::ClientKind kind = sim::ClientKind::Human) {
@@ -49,8 +72,6 @@ protected:
     }
 
     static void StartMap(const std::string &name, float minutes) { sim::ServerStartMap(name, minutes); }
-    // What the server runs at every level load, as the operator's config would.
-    static void MapConfig(const std::vector<std::string> &lines) { sim::SV().mapConfigs["*"] = lines; }
     // The operator types at the server console.
     static void Operator(const std::vector<std::string> &lines) {
         for (const std::string &line : lines) sim::ServerConsoleLine(line);
@@ -105,4 +126,6 @@ protected:
     }
 
     static void ClearEvents() { sim::ForgetEvents(); }
+
+    std::string gameDir;
 };

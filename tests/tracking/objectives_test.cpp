@@ -25,6 +25,7 @@ class Objectives : public InProcess {
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
+        corvid_test::ClearEvents();  // the map start's own lines (configuration files) are not the rules'
         JoinTeam(1, "blue1", 1);
         JoinTeam(2, "red2", 2);
         JoinTeam(3, "yellow3", 3);
