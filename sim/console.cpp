@@ -1,5 +1,8 @@
 #include "sim/console.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "sim/engine.h"
 
 namespace sim {
@@ -21,8 +24,15 @@ static const char *const DEFAULT_CVARS[][2] = {
     {"model", "gordon"},    {"topcolor", "30"},      {"bottomcolor", "6"},    {"developer", "0"},
     {"cl_forwardspeed", "400"}, {"cl_backspeed", "400"}, {"cl_sidespeed", "400"}, {"cl_upspeed", "320"},
     {"gl_vsync", "0"},      {"brightness", "1"},     {"gamma", "2.5"},        {"hud_centerid", "0"},
-    {"cl_lb", "0"},
+    {"cl_lb", "0"},         {"cl_filterstuffcmd", "0"},
 };
+
+// What the client refuses from a server's stuffed text: always, and with
+// cl_filterstuffcmd 1 (names and name prefixes).
+static const char *const ALWAYS_REFUSED[] = {"connect", "retry"};
+static const char *const FILTERED_NAMES[] = {"alias", "bind", "unbind", "unbindall", "say",      "exec",       "kill",
+                                             "quit",  "developer", "rate", "setinfo", "fps_max", "sensitivity"};
+static const char *const FILTERED_PREFIXES[] = {"cl_", "gl_", "r_", "m_", "hud_"};
 
 static const char *const USERINFO_CVARS[] = {"name",     "rate",  "cl_updaterate", "cl_lw",      "cl_lc", "cl_lb",
                                              "cl_dlmax", "model", "topcolor",      "bottomcolor"};
@@ -64,6 +74,29 @@ std::vector<std::string> SplitConsoleText(const std::string &text) {
 }
 
 void ClientConsole::Execute(const std::string &text) { ExecuteText(text, 0); }
+
+bool ClientConsole::RefusesFromServer(const std::string &name) const {
+    for (const char *refused : ALWAYS_REFUSED)
+        if (name == refused) return true;
+    auto filter = cvars.find("cl_filterstuffcmd");
+    if (filter == cvars.end() || atof(filter->second.c_str()) == 0.0) return false;
+    for (const char *refused : FILTERED_NAMES)
+        if (name == refused) return true;
+    for (const char *prefix : FILTERED_PREFIXES)
+        if (name.compare(0, strlen(prefix), prefix) == 0) return true;
+    return false;
+}
+
+void ClientConsole::ExecuteStuffed(const std::string &text) {
+    for (const std::string &line : SplitConsoleText(text)) {
+        CommandArgs args = Tokenize(line);
+        if (!args.argv.empty() && RefusesFromServer(args.argv[0])) {
+            actions.push_back({ConsoleAction::Local, "Server tried to send invalid command: \"" + line + "\"", ""});
+            continue;
+        }
+        RunCommand(line, 0);
+    }
+}
 
 void ClientConsole::ExecuteText(const std::string &text, int depth) {
     for (const std::string &line : SplitConsoleText(text)) RunCommand(line, depth);

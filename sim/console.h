@@ -36,12 +36,16 @@ struct ClientConsole {
     // Runs console text (stuffed by the server or typed): split on ";"
     // outside quotes and on every line end, each command run in turn.
     void Execute(const std::string &text);
+    // Text the server stuffed in: as Execute, but with cl_filterstuffcmd 1 the
+    // commands today's client refuses from a server are dropped with its note.
+    void ExecuteStuffed(const std::string &text);
     // Takes the commands queued for the server.
     std::vector<std::string> TakeOutgoing();
     std::vector<ConsoleAction> TakeActions();
 
   private:
     void RunCommand(const std::string &line, int depth);
+    bool RefusesFromServer(const std::string &name) const;
     void ExecuteText(const std::string &text, int depth);
 };
 

@@ -65,6 +65,35 @@ TEST(ClientConsole, SetinfoIsSentAndSelfCallingAliasStops) {
     EXPECT_TRUE(stopped);
 }
 
+// Today's client refuses some commands from a server's stuffed text: connect
+// and retry always, the filtered names and prefixes with cl_filterstuffcmd 1.
+// What he types himself is never filtered.
+TEST(ClientConsole, StuffedTextIsFilteredAsTheClientDoes) {
+    struct Case {
+        const char *filter;
+        std::vector<std::string> sent;
+        const char *lw;
+    } cases[] = {
+        {"0", {"setinfo \"cl_lw\" \"0\"", "unknown_cmd"}, "0"},
+        {"1", {"unknown_cmd"}, "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("cl_filterstuffcmd ") + c.filter);
+        sim::ClientConsole console;
+        console.cvars["cl_filterstuffcmd"] = c.filter;
+        console.ExecuteStuffed("cl_lw 0;alias x \"say hi\";connect 10.0.0.1;retry;unknown_cmd");
+        EXPECT_EQ(console.TakeOutgoing(), c.sent);
+        EXPECT_EQ(console.cvars["cl_lw"], c.lw);
+        EXPECT_EQ(console.aliases.count("x"), c.filter[0] == '0' ? 1u : 0u);
+        int refused = 0;
+        for (const sim::ConsoleAction &action : console.TakeActions())
+            if (action.text.rfind("Server tried to send invalid command", 0) == 0) refused++;
+        EXPECT_EQ(refused, c.filter[0] == '0' ? 2 : 4);
+        console.Execute("cl_lw 5");
+        EXPECT_EQ(console.cvars["cl_lw"], "5");
+    }
+}
+
 class WorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
