@@ -74,6 +74,7 @@ void ResetEngine(int maxClients) {
     e.inMessage = false;
     e.gameWriting = false;
     e.traceLine = nullptr;
+    e.traceHull = nullptr;
     e.pointContents = nullptr;
     e.traceTexture = nullptr;
     e.frameNumber = 0;
@@ -345,6 +346,18 @@ static void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t
             for (int a = 0; a < 3; a++) ptr->vecEndPos[a] = v1[a] + (v2[a] - v1[a]) * fraction;
         }
     }
+}
+
+static void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,
+                      TraceResult *ptr) {
+    if (engineState.traceHull) {
+        engineState.traceHull(v1, v2, fNoMonsters, hullNumber, pentToSkip, ptr);
+        return;
+    }
+    memset(ptr, 0, sizeof(*ptr));
+    ptr->flFraction = 1.0f;
+    ptr->fInOpen = 1;
+    for (int i = 0; i < 3; i++) ptr->vecEndPos[i] = v2[i];
 }
 
 static int PointContents(const float *v) {
@@ -641,6 +654,7 @@ static enginefuncs_t BuildTable() {
     table.pfnRemoveEntity = RemoveEntity;
     table.pfnSetOrigin = SetOrigin;
     table.pfnTraceLine = TraceLine;
+    table.pfnTraceHull = TraceHull;
     table.pfnTraceTexture = TraceTexture;
     table.pfnServerCommand = ServerCommand;
     table.pfnServerExecute = ServerExecute;
