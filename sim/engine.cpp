@@ -74,6 +74,7 @@ void ResetEngine(int maxClients) {
     e.inMessage = false;
     e.gameWriting = false;
     e.traceLine = nullptr;
+    e.traceHull = nullptr;
     e.pointContents = nullptr;
     e.traceTexture = nullptr;
     e.frameNumber = 0;
@@ -397,6 +398,18 @@ static void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t
     }
 }
 
+static void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,
+                      TraceResult *ptr) {
+    if (engineState.traceHull) {
+        engineState.traceHull(v1, v2, fNoMonsters, hullNumber, pentToSkip, ptr);
+        return;
+    }
+    memset(ptr, 0, sizeof(*ptr));
+    ptr->flFraction = 1.0f;
+    ptr->fInOpen = 1;
+    for (int i = 0; i < 3; i++) ptr->vecEndPos[i] = v2[i];
+}
+
 static int PointContents(const float *v) {
     if (engineState.pointContents) return engineState.pointContents(v);
     return CONTENTS_EMPTY;
@@ -694,6 +707,7 @@ static enginefuncs_t BuildTable() {
     table.pfnRemoveEntity = RemoveEntity;
     table.pfnSetOrigin = SetOrigin;
     table.pfnTraceLine = TraceLine;
+    table.pfnTraceHull = TraceHull;
     table.pfnTraceTexture = TraceTexture;
     table.pfnServerCommand = ServerCommand;
     table.pfnServerExecute = ServerExecute;

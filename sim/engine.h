@@ -123,6 +123,8 @@ struct Engine {
     Event building;
     // Optional world traces (the simulator installs them); defaults see players only.
     std::function<void(const float *, const float *, int, edict_t *, TraceResult *)> traceLine;
+    // pfnTraceHull (start, end, noMonsters, hullNumber, skip, result); without a world nothing is hit.
+    std::function<void(const float *, const float *, int, int, edict_t *, TraceResult *)> traceHull;
     std::function<int(const float *)> pointContents;
     std::function<std::string(const float *, const float *)> traceTexture;
     int frameNumber = 0;                 // counted by the server loop, stamped on events

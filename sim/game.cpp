@@ -140,6 +140,7 @@ edict_t *ConnectPlayer(int index, const ConnectOptions &options) {
     else
         client.authId = "STEAM_0:0:" + std::to_string(client.userId);
     SetInfoValue(client.infoBuffer, "name", options.name);
+    for (const auto &[key, value] : options.userInfo) SetInfoValue(client.infoBuffer, key, value);
 
     ClientConnect(ed, options.name.c_str(), "127.0.0.1:27005");
     ClientPutInServer(ed);

@@ -19,6 +19,12 @@ struct ConnectOptions {
     int userId = 0;          // 0: next free id
     std::string authId;      // empty: "STEAM_0:0:<userid>" for humans, "BOT", "HLTV"
     ClientKind kind = ClientKind::Human;
+    // User-info keys his connect request carries besides the name: the engine
+    // has them before the game hears of the client.
+    std::vector<std::pair<std::string, std::string>> userInfo;
+    // A human's own client variables, set in his console before he connects
+    // (the server loop's clients; the user-info ones go into the request).
+    std::vector<std::pair<std::string, std::string>> clientVars;
 };
 
 // Fresh engine and game, the plugin loaded from $CORVID_PLUGIN and GameInit run.

@@ -362,8 +362,13 @@ static void VerbConnect(ScenarioCall &call) {
             options.authId = word.substr(5);
         } else if (word.compare(0, 5, "name=") == 0) {
             options.name = word.substr(5);
+        } else if (size_t equals = word.find('='); equals != std::string::npos &&
+                                                   ClientConsole().cvars.count(word.substr(0, equals))) {
+            // One of his own client variables, set before he connects.
+            options.clientVars.emplace_back(word.substr(0, equals), word.substr(equals + 1));
         } else {
-            call.Fail("unknown connect option \"" + word + "\" (slot=N id=N auth=ID name=NETNAME bot hltv)");
+            call.Fail("unknown connect option \"" + word +
+                      "\" (slot=N id=N auth=ID name=NETNAME bot hltv, or VARIABLE=VALUE of his client)");
         }
     }
     if (FindClientByLabel(call.Word(0))) call.Fail("a player \"" + call.Word(0) + "\" is already connected");
@@ -922,7 +927,7 @@ static const ScenarioVerb VERBS[] = {
     {"map", 1, 2, "map NAME [TIMELIMIT_MINUTES]", VerbMap, true, true},
     {"cvar", 1, -1, "cvar NAME VALUE", VerbCvar, true, true},
     {"server", 1, -1, "server CONSOLE LINE", VerbServer, true, true},
-    {"connect", 1, 6, "connect NAME [slot=N] [id=N] [auth=ID] [name=NETNAME] [bot|hltv]", VerbConnect, true, true},
+    {"connect", 1, -1, "connect NAME [slot=N] [id=N] [auth=ID] [name=NETNAME] [bot|hltv] [VARIABLE=VALUE...]", VerbConnect, true, true},
     {"disconnect", 1, 1, "disconnect PLAYER", VerbDisconnect, true, true},
     {"set", 2, -1, "set PLAYER field=value ...", VerbSet, true, true},
     {"spawn", 1, 3, "spawn PLAYER [CLASS] [TEAM]", VerbSpawn, true, true},

@@ -278,8 +278,16 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     loopState.clients[slot].label = label;
     loopState.clients[slot].console.cvars["name"] = options.name;
     loopState.clients[slot].console.userInfo["name"] = options.name;
-    // The game puts the client in with what ConnectPlayer sets up; then he is an observer.
-    ConnectPlayer(slot, options);
+    // His connect request carries his console's user info; the game puts him
+    // in with what ConnectPlayer sets up; then he is an observer.
+    ConnectOptions withInfo = options;
+    if (options.kind == ClientKind::Human) {
+        ClientConsole &console = loopState.clients[slot].console;
+        for (const auto &[name, value] : options.clientVars) console.cvars[name] = value;
+        for (const auto &[name, value] : console.cvars)
+            if (IsUserInfoCvar(name) && name != "name") withInfo.userInfo.emplace_back(name, value);
+    }
+    ConnectPlayer(slot, withInfo);
     ServerUserInfoFromConsole(slot);
     const ClientState &client = e.clients[slot];
     edict_t *ed = EdictOf(slot);

@@ -1,5 +1,6 @@
 #include "sim/world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -265,6 +266,139 @@ void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_
                       WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
 }
 
+// The engine's hulls by number: point, standing player, large, ducked player.
+static const float HULL_MINS[4][3] = {{0, 0, 0}, {-16, -16, -36}, {-32, -32, -32}, {-16, -16, -18}};
+static const float HULL_MAXS[4][3] = {{0, 0, 0}, {16, 16, 36}, {32, 32, 32}, {16, 16, 18}};
+
+// A solid grown by the hull, as the set of planes the hull's origin must stay
+// outside of: inside is n.p < dist for every plane. A box grown by a box is a
+// box; a ramp grown by a box is the grown bounds cut by the shifted slope.
+struct GrownSolid {
+    float normal[7][3];
+    float dist[7];
+    int count = 0;
+};
+
+static void AddPlane(GrownSolid &solid, const float *normal, float dist) {
+    for (int a = 0; a < 3; a++) solid.normal[solid.count][a] = normal[a];
+    solid.dist[solid.count] = dist;
+    solid.count++;
+}
+
+static GrownSolid GrowBox(const float *mins, const float *maxs, const float *hullMins, const float *hullMaxs) {
+    GrownSolid solid;
+    for (int a = 0; a < 3; a++) {
+        float up[3] = {0, 0, 0}, down[3] = {0, 0, 0};
+        up[a] = 1.0f;
+        down[a] = -1.0f;
+        AddPlane(solid, up, maxs[a] - hullMins[a]);
+        AddPlane(solid, down, -(mins[a] - hullMaxs[a]));
+    }
+    return solid;
+}
+
+static GrownSolid GrowVolume(const WorldBox &box, const float *hullMins, const float *hullMaxs) {
+    GrownSolid solid = GrowBox(box.mins, box.maxs, hullMins, hullMaxs);
+    if (box.ramp) {
+        float normal[3], dist;
+        RampPlane(box, normal, &dist);
+        // The hull corner deepest into the slope decides how far it moves out.
+        for (int a = 0; a < 3; a++) dist += normal[a] * (normal[a] > 0.0f ? -hullMins[a] : -hullMaxs[a]);
+        AddPlane(solid, normal, dist);
+    }
+    return solid;
+}
+
+// The segment against a grown solid: whether start and end lie inside, and
+// where it enters (fraction and the plane entered) when it does.
+struct SolidClip {
+    bool startInside = true;
+    bool endInside = true;
+    bool enters = false;
+    float fraction = 0.0f;
+    float normal[3] = {0, 0, 0};
+};
+
+static SolidClip ClipToSolid(const GrownSolid &solid, const float *start, const float *end) {
+    SolidClip clip;
+    float enter = -1.0f, leave = 1.0f;
+    int entered = -1;
+    bool misses = false;
+    for (int i = 0; i < solid.count; i++) {
+        const float *n = solid.normal[i];
+        float d1 = n[0] * start[0] + n[1] * start[1] + n[2] * start[2] - solid.dist[i];
+        float d2 = n[0] * end[0] + n[1] * end[1] + n[2] * end[2] - solid.dist[i];
+        if (d1 >= 0.0f) clip.startInside = false;
+        if (d2 >= 0.0f) clip.endInside = false;
+        if (d1 >= 0.0f && d2 >= 0.0f) {
+            misses = true;  // wholly on the open side of this plane
+            continue;
+        }
+        if (d1 >= 0.0f) {
+            float t = d1 / (d1 - d2);
+            if (t > enter) {
+                enter = t;
+                entered = i;
+            }
+        } else if (d2 >= 0.0f) {
+            leave = std::min(leave, d1 / (d1 - d2));
+        }
+    }
+    if (misses || clip.startInside || entered < 0 || enter > leave) return clip;
+    clip.enters = true;
+    clip.fraction = enter;
+    for (int a = 0; a < 3; a++) clip.normal[a] = solid.normal[entered][a];
+    return clip;
+}
+
+void WorldTraceHull(const float *start, const float *end, int noMonsters, int hullNumber, edict_t *skip,
+                    TraceResult *trace) {
+    Engine &e = E();
+    if (hullNumber < 0 || hullNumber > 3) hullNumber = 0;  // the engine takes the point hull then
+    const float *hullMins = HULL_MINS[hullNumber], *hullMaxs = HULL_MAXS[hullNumber];
+    memset(trace, 0, sizeof(*trace));
+    trace->flFraction = 1.0f;
+    trace->fInOpen = 1;
+    for (int a = 0; a < 3; a++) trace->vecEndPos[a] = end[a];
+
+    // One solid, world or entity: a start inside names it; otherwise the nearest entry wins.
+    auto consider = [&](const GrownSolid &solid, edict_t *owner) {
+        SolidClip clip = ClipToSolid(solid, start, end);
+        if (clip.startInside) {
+            if (!trace->fStartSolid) trace->pHit = owner;
+            trace->fStartSolid = 1;
+            trace->fInOpen = 0;
+            if (clip.endInside) {
+                trace->fAllSolid = 1;
+                trace->flFraction = 0.0f;
+                for (int a = 0; a < 3; a++) trace->vecEndPos[a] = start[a];
+            }
+            return;
+        }
+        if (clip.enters && clip.fraction < trace->flFraction && !trace->fAllSolid)
+            Hit(start, end, clip.fraction, owner, -1, 0, trace, clip.normal);
+    };
+    for (const WorldBox &box : worldState.boxes)
+        if (box.contents == CONTENTS_SOLID) consider(GrowVolume(box, hullMins, hullMaxs), EdictOf(0));
+    if ((noMonsters & 0xFF) != IGNORE_MONSTERS) {
+        for (int i = 1; i < e.numEdicts; i++) {
+            edict_t *ed = EdictOf(i);
+            if (ed == skip || ed->free) continue;
+            if (i <= e.globals.maxClients && !e.clients[i].connected) continue;
+            if (ed->v.solid != SOLID_BBOX && ed->v.solid != SOLID_SLIDEBOX) continue;
+            if (skip && ed->v.owner == skip) continue;
+            float mins[3], maxs[3];
+            for (int a = 0; a < 3; a++) {
+                mins[a] = ed->v.origin[a] + ed->v.mins[a];
+                maxs[a] = ed->v.origin[a] + ed->v.maxs[a];
+            }
+            consider(GrowBox(mins, maxs, hullMins, hullMaxs), ed);
+        }
+    }
+    trace->fInWater = WorldPointContents(trace->vecEndPos) <= CONTENTS_WATER &&
+                      WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
+}
+
 int WorldPointContents(const float *point) {
     int found = CONTENTS_EMPTY;
     for (const WorldBox &box : worldState.boxes) {
@@ -293,6 +427,7 @@ std::string WorldTraceTexture(const float *start, const float *end) {
 
 void InstallWorld() {
     E().traceLine = WorldTraceLine;
+    E().traceHull = WorldTraceHull;
     E().pointContents = WorldPointContents;
     E().traceTexture = WorldTraceTexture;
 }

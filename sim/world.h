@@ -40,6 +40,13 @@ void InstallWorld();
 // What the installed functions do, callable directly.
 void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_t *skip, TraceResult *trace);
 int WorldPointContents(const float *point);
+// pfnTraceHull: the hull (0 point, 1 standing player, 2 large, 3 ducked player)
+// swept from start to end against the solid boxes and ramps and, unless
+// noMonsters is 1, the solid entities' boxes. A start inside something sets
+// fStartSolid and names it in pHit (fAllSolid when the end is inside too);
+// touching a surface is not inside.
+void WorldTraceHull(const float *start, const float *end, int noMonsters, int hullNumber, edict_t *skip,
+                    TraceResult *trace);
 // Texture of the first world face the line hits, or "" (pfnTraceTexture).
 std::string WorldTraceTexture(const float *start, const float *end);
 

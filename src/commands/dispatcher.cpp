@@ -54,9 +54,22 @@ static bool Cmd_EasyRecord(edict_t *, PlayerRecord *record) {
     return true;
 }
 
+// His own hull (ducked while he ducks) at his origin starts in solid world or
+// in another player. Only then may "unstuck" move him: a free player repeating
+// it would climb through the ceiling.
+static bool IsStuck(edict_t *pEntity) {
+    const entvars_t &pev = pEntity->v;
+    int hull = (pev.flags & FL_DUCKING) ? TRACE_HULL_HEAD : TRACE_HULL_HUMAN;
+    TraceResult trace;
+    memset(&trace, 0, sizeof(trace));
+    g_engfuncs.pfnTraceHull(pev.origin, pev.origin, dont_ignore_monsters, hull, pEntity, &trace);
+    return trace.fStartSolid != 0 || trace.fAllSolid != 0;
+}
+
 static bool Cmd_Unstuck(edict_t *pEntity, PlayerRecord *) {
     entvars_t *pev = VARS(pEntity);
     if (pev->deadflag != DEAD_NO || pev->health <= 0.0f || pev->team <= 0) return true;
+    if (!IsStuck(pEntity)) return true;
     UTIL_LogPrintf("%s used command \"unstuck\"\n", LogTagFor(pEntity, STRING(pev->netname), TeamName(pev->team)).text);
     pev->origin[2] += UNSTUCK_LIFT;
     return true;

@@ -99,13 +99,13 @@ static void AppendFlagDetail(char *out, size_t size, const ObjectiveRecord &flag
         return;
     }
     if (strcmp(flag.flagState, FLAG_CARRIED) == 0) {
-        edict_t *carrier = flag.carrier >= 0 ? INDEXENT(flag.carrier) : nullptr;
-        if (carrier && !carrier->free) {
+        edict_t *carrier = FlagCarrier(flag);
+        if (carrier) {
             StrAppendFormat(out, size, " - carried by %s", STRING(carrier->v.netname));
             return;
         }
     }
-    // A viewer with no drop label, or a carrier gone from the server.
+    // A viewer with no drop label, or a carrier gone from the server (or from his slot).
     StrAppendFormat(out, size, " - %s", flag.flagState);
 }
 

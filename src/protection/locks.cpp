@@ -26,6 +26,7 @@ void ResetProtectionTables() {
     memset(&LockTable, 0, sizeof(LockTable));
     memset(&ConsistencyTable, 0, sizeof(ConsistencyTable));
     specialLockOn = false;
+    ResetUserInfoLockPushes();  // what was pushed belonged to these locks
 }
 
 const ProtectionEntry *FindProtectionEntry(const ProtectionTable &table, const char *name) {
@@ -128,6 +129,7 @@ void EnforceLocksOnConnect(edict_t *pEntity) {
         // From now on the name only runs crvd_wrn, so the player cannot undo the value.
         g_engfuncs.pfnClientCommand(pEntity, "alias %s \"crvd_wrn %s\";", entry.name, entry.name);
     }
+    NoteUserInfoLockPush(pEntity);
 }
 
 bool CheckClientCommand(edict_t *pEntity) {

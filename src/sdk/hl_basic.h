@@ -283,6 +283,12 @@ typedef enum {
     missile = 2
 } IGNORE_MONSTERS;
 
+// Hull numbers of the engine's hull trace (pfnTraceHull): the map's clip hulls.
+constexpr int TRACE_HULL_POINT = 0;
+constexpr int TRACE_HULL_HUMAN = 1;  // a standing player: 32 x 32 x 72 around his origin
+constexpr int TRACE_HULL_LARGE = 2;
+constexpr int TRACE_HULL_HEAD = 3;   // a ducked player: 32 x 32 x 36
+
 typedef enum {
     ignore_glass = 1,
     dont_ignore_glass = 0

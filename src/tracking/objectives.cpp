@@ -59,6 +59,7 @@ void ResetObjectives() {
         StrFormat(record.pointName, sizeof(record.pointName), "[%i]", k);
         record.flagTime = gpGlobals->time;
         record.carrier = NO_PLAYER;
+        record.carrierUserId = NO_PLAYER;
         record.pointOwner = 0;
         StrCopy(record.flagState, FLAG_AT_BASE);
         for (char *label : record.dropLabel) StrCopy(label, DROP_LABEL_SIZE, FLAG_AT_BASE);
@@ -78,17 +79,26 @@ static void SetFlag(int team, const char *state) {
 
 static int IndexOfReceiver(edict_t *receiver) { return receiver ? ENTINDEX(receiver) : NO_PLAYER; }
 
+edict_t *FlagCarrier(const ObjectiveRecord &flag) {
+    if (flag.carrier < 0 || flag.carrierUserId == NO_PLAYER) return nullptr;
+    edict_t *carrier = INDEXENT(flag.carrier);
+    if (!carrier || carrier->free) return nullptr;
+    // The slot outlives its player: a newcomer in it has another user id.
+    return g_engfuncs.pfnGetPlayerUserId(carrier) == flag.carrierUserId ? carrier : nullptr;
+}
+
 static void TakeFlag(int team, edict_t *taker) {
     ObjectiveRecord *flag = ObjectiveFor(team);
     if (!flag) return;
     SetFlag(team, FLAG_CARRIED);
     flag->carrier = IndexOfReceiver(taker);
+    flag->carrierUserId = taker ? g_engfuncs.pfnGetPlayerUserId(taker) : NO_PLAYER;
 }
 
 // Only the carrier's own drop text counts; the same text reaches others too.
 static void DropFlag(int team, edict_t *receiver) {
     ObjectiveRecord *flag = ObjectiveFor(team);
-    if (!flag || !receiver || ENTINDEX(receiver) != flag->carrier) return;
+    if (!flag || !receiver || FlagCarrier(*flag) != receiver) return;
     int area = FindAreaAt(receiver);
     if (area == NO_AREA) {
         StrCopy(flag->dropLabel[TEAM_BLUE], FLAG_DROPPED);

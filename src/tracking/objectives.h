@@ -27,6 +27,7 @@ struct ObjectiveRecord {
     float returnDelay;                               // seconds a dropped flag lies; survives resets
     float flagTime;                                  // game time of the last change; while dropped, the return time
     int carrier;                                     // entity index of the last taker; -1 none
+    int carrierUserId;                               // his user id: a newcomer in that slot is not him; -1 none
     char flagState[FLAG_STATE_SIZE];                 // FLAG_AT_BASE / FLAG_CARRIED / FLAG_DROPPED
     char dropLabel[DROP_LABEL_SLOTS][DROP_LABEL_SIZE];  // drop place per team; only slots 1 and 2 are rewritten
 };
@@ -36,6 +37,10 @@ extern int hudMode;   // HUDMODE_*; set per map by ResetObjectives and the key-v
 
 // Record of a team's flag or a capture point, or null outside 0..9.
 ObjectiveRecord *ObjectiveFor(int index);
+
+// The last taker of the flag while he still holds his slot; null when he left
+// or another player has the slot now.
+edict_t *FlagCarrier(const ObjectiveRecord &flag);
 
 // Map-start reset of teams and objectives and the per-map set-up; publishes the scores.
 void ResetObjectives();

@@ -93,6 +93,7 @@ static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
         CheckSpecialProbeTimeout(pEntity);
+        CheckLockedUserInfoOnThink(pEntity);
         RunPlayerEvents(pEntity);
         if (IsHumanPlayer(pEntity)) {
             PlayerRecord *record = RecordForEdict(pEntity);

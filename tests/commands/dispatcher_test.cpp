@@ -1,8 +1,11 @@
 // The client command table: gates, replies, what is consumed, and the edge
 // cases of the HUD, speedometer, unstuck, spectate, nextmap and timeleft commands.
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "commands/commands.h"
+#include "sim/world.h"
 #include "tests/commands/fixture.h"
 
 using corvid_test::InProcessServer;
@@ -163,6 +166,16 @@ TEST(Dispatcher, BotsAndProxiesHaveNoCommands) {
     }
 }
 
+// The simulator's world of boxes, answering the engine's traces for this test.
+static void UseWorld(const std::vector<std::string> &lines) {
+    sim::ClearWorld();
+    for (const std::string &line : lines) {
+        std::string error;
+        EXPECT_TRUE(sim::AddWorldLine(line, &error)) << error;
+    }
+    sim::InstallWorld();
+}
+
 TEST(Dispatcher, UnstuckOnlyForLivingTeamPlayersWithTheBit) {
     struct Case {
         const char *what;
@@ -182,6 +195,7 @@ TEST(Dispatcher, UnstuckOnlyForLivingTeamPlayersWithTheBit) {
     for (const Case &row : cases) {
         SCOPED_TRACE(row.what);
         InProcessServer server;
+        UseWorld({"solid -100 -100 0 100 100 40"});  // a floor he is stuck in: his feet are at 28
         edict_t *ed = server.Player(1, "Al%sce", row.team);
         ed->v.deadflag = row.deadflag;
         ed->v.health = row.health;
@@ -198,6 +212,54 @@ TEST(Dispatcher, UnstuckOnlyForLivingTeamPlayersWithTheBit) {
             EXPECT_TRUE(logs.empty());
         }
     }
+    sim::ClearWorld();
+}
+
+// Only a player whose own hull (ducked while he ducks) starts in solid world
+// or in another player is moved; anyone else repeating the command stays put
+// and leaves no log line.
+TEST(Dispatcher, UnstuckMovesOnlyAStuckPlayer) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> world;
+        float z;
+        bool ducking;
+        bool otherPlayerBelow;  // another player standing at z 0 under him
+        bool moves;
+    } cases[] = {
+        {"feet in the floor", {"solid -100 -100 0 100 100 40"}, 64.0f, false, false, true},
+        {"standing on the floor", {"solid -100 -100 0 100 100 40"}, 76.0f, false, false, false},
+        {"head against a ceiling", {"solid -100 -100 0 100 100 40", "solid -100 -100 112 100 100 128"}, 76.0f,
+         false, false, false},
+        {"head in a ceiling", {"solid -100 -100 0 100 100 40", "solid -100 -100 111 100 100 128"}, 76.0f, false,
+         false, true},
+        {"ducked in a crawlspace", {"solid -100 -100 0 100 100 40", "solid -100 -100 80 100 100 128"}, 58.5f, true,
+         false, false},
+        {"standing in that crawlspace", {"solid -100 -100 0 100 100 40", "solid -100 -100 80 100 100 128"}, 58.5f,
+         false, false, true},
+        {"in another player", {}, 71.0f, false, true, true},
+        {"on another player's head", {}, 72.0f, false, true, false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.what);
+        InProcessServer server;
+        UseWorld(row.world);
+        InProcessServer::Options("256");
+        edict_t *ed = server.Player(1, "Alice", 2);
+        ed->v.origin[2] = row.z;
+        if (row.ducking) ed->v.flags |= FL_DUCKING;
+        if (row.otherPlayerBelow) server.Player(2, "Bob", 1);  // at the origin, standing, solid
+        InProcessServer::ClearEvents();
+        for (int use = 0; use < 3; use++) EXPECT_EQ(sim::PlayerCommand(1, "unstuck"), MRES_SUPERCEDE);
+        if (row.moves) {
+            EXPECT_GT(ed->v.origin[2], row.z);
+            EXPECT_EQ(InProcessServer::Logs().size(), static_cast<size_t>(ed->v.origin[2] - row.z + 0.5f));
+        } else {
+            EXPECT_FLOAT_EQ(ed->v.origin[2], row.z);
+            EXPECT_TRUE(InProcessServer::Logs().empty());
+        }
+    }
+    sim::ClearWorld();
 }
 
 TEST(Dispatcher, SpectateMakesTeamlessPlayersSpectators) {

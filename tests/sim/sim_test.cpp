@@ -65,6 +65,35 @@ TEST(ClientConsole, SetinfoIsSentAndSelfCallingAliasStops) {
     EXPECT_TRUE(stopped);
 }
 
+// Today's client refuses some commands from a server's stuffed text: connect
+// and retry always, the filtered names and prefixes with cl_filterstuffcmd 1.
+// What he types himself is never filtered.
+TEST(ClientConsole, StuffedTextIsFilteredAsTheClientDoes) {
+    struct Case {
+        const char *filter;
+        std::vector<std::string> sent;
+        const char *lw;
+    } cases[] = {
+        {"0", {"setinfo \"cl_lw\" \"0\"", "unknown_cmd"}, "0"},
+        {"1", {"unknown_cmd"}, "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("cl_filterstuffcmd ") + c.filter);
+        sim::ClientConsole console;
+        console.cvars["cl_filterstuffcmd"] = c.filter;
+        console.ExecuteFromServer("cl_lw 0;alias x \"say hi\";connect 10.0.0.1;retry;unknown_cmd");
+        EXPECT_EQ(console.TakeOutgoing(), c.sent);
+        EXPECT_EQ(console.cvars["cl_lw"], c.lw);
+        EXPECT_EQ(console.aliases.count("x"), c.filter[0] == '0' ? 1u : 0u);
+        int refused = 0;
+        for (const sim::ConsoleAction &action : console.TakeActions())
+            if (action.kind == sim::ConsoleAction::Refused) refused++;
+        EXPECT_EQ(refused, c.filter[0] == '0' ? 2 : 4);
+        console.Execute("cl_lw 5");
+        EXPECT_EQ(console.cvars["cl_lw"], "5");
+    }
+}
+
 class WorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -117,6 +146,66 @@ TEST_F(WorldTest, PlayersAreHitUnlessMonstersAreIgnored) {
     e.traceLine(start, end, 1, nullptr, &trace);
     EXPECT_EQ(trace.pHit, sim::EdictOf(0));
     e.traceLine(start, end, 0, player, &trace);  // the skipped entity is never hit
+    EXPECT_EQ(trace.pHit, sim::EdictOf(0));
+}
+
+// pfnTraceHull as unstuck asks it (start = end): inside only when the hull
+// overlaps a solid box, a ramp's slope or another player; touching is free.
+TEST_F(WorldTest, HullTraceStartsSolidOnlyWhereTheHullOverlaps) {
+    std::string error;
+    ASSERT_TRUE(sim::AddWorldLine("ramp 200 -50 0 300 50 100", &error)) << error;  // 45 degrees
+    sim::Engine &e = sim::E();
+    e.clients[2].connected = true;
+    edict_t *player = sim::EdictOf(2);
+    player->v.solid = SOLID_SLIDEBOX;
+    player->v.origin[0] = 0;
+    player->v.origin[1] = 400;
+    for (int a = 0; a < 3; a++) {
+        player->v.mins[a] = a == 2 ? -36 : -16;
+        player->v.maxs[a] = a == 2 ? 36 : 16;
+    }
+    struct Case {
+        const char *what;
+        float origin[3];
+        int hull;
+        int noMonsters;
+        edict_t *skip;
+        bool inside;
+        edict_t *hit;
+    } cases[] = {
+        {"standing, clear of the wall", {83.9f, 0, 0}, 1, 0, nullptr, false, nullptr},
+        {"standing, touching the wall", {84, 0, 0}, 1, 0, nullptr, false, nullptr},
+        {"standing, into the wall", {84.5f, 0, 0}, 1, 0, nullptr, true, sim::EdictOf(0)},
+        {"point hull, into the wall", {100.5f, 0, 0}, 0, 0, nullptr, true, sim::EdictOf(0)},
+        {"standing on the block, feet in it", {110, 0, 85}, 1, 0, nullptr, true, sim::EdictOf(0)},
+        {"ducked there: touching", {110, 0, 68}, 3, 0, nullptr, false, nullptr},
+        {"large hull, reaching into the block", {110, 0, 81}, 2, 0, nullptr, true, sim::EdictOf(0)},
+        {"point under the slope", {250, 0, 49}, 0, 0, nullptr, true, sim::EdictOf(0)},
+        {"point over the slope", {250, 0, 51}, 0, 0, nullptr, false, nullptr},
+        {"standing, a corner in the slope", {250, 0, 101}, 1, 0, nullptr, true, sim::EdictOf(0)},
+        {"standing, clear of the slope", {250, 0, 103}, 1, 0, nullptr, false, nullptr},
+        {"standing in another player", {0, 400, 71}, 1, 0, nullptr, true, player},
+        {"standing on another player", {0, 400, 72}, 1, 0, nullptr, false, nullptr},
+        {"monsters ignored", {0, 400, 71}, 1, 1, nullptr, false, nullptr},
+        {"that player skipped", {0, 400, 71}, 1, 0, player, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TraceResult trace;
+        sim::EngineTable().pfnTraceHull(c.origin, c.origin, c.noMonsters, c.hull, c.skip, &trace);
+        EXPECT_EQ(trace.fStartSolid != 0, c.inside);
+        EXPECT_EQ(trace.fAllSolid != 0, c.inside);
+        EXPECT_EQ(trace.pHit, c.hit);
+        EXPECT_FLOAT_EQ(trace.flFraction, c.inside ? 0.0f : 1.0f);
+    }
+    // Swept, the standing hull stops where its side meets the wall.
+    const float start[3] = {0, 0, 0}, end[3] = {200, 0, 0};
+    TraceResult trace;
+    sim::EngineTable().pfnTraceHull(start, end, 0, 1, nullptr, &trace);
+    EXPECT_EQ(trace.fStartSolid, 0);
+    EXPECT_NEAR(trace.flFraction, 84.0f / 200.0f, 0.001f);
+    EXPECT_LT(trace.vecEndPos[0], 84.0f);
+    EXPECT_FLOAT_EQ(trace.vecPlaneNormal[0], -1.0f);
     EXPECT_EQ(trace.pHit, sim::EdictOf(0));
 }
 

@@ -79,6 +79,7 @@ TEST_F(StatusHud, FlagsExample) {
     ObjectiveTable[1].flagTime = 430.0f;
     snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "carried");
     ObjectiveTable[2].carrier = 2;
+    ObjectiveTable[2].carrierUserId = sim::E().clients[2].userId;
     ObjectiveTable[2].flagTime = 496.0f;
     EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 2 - 1:10 - base ]\n[ red - 1 - 0:04 - carried by Ann ]");
 
@@ -119,6 +120,18 @@ TEST_F(StatusHud, CarrierWithoutEntityShowsTheState) {
         ObjectiveTable[1].carrier = carrier;
         EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - carried ]\n[ red - 0 - base ]");
     }
+}
+
+// The carrier left and another player took his slot: the block shows the
+// flag's state, not the newcomer's name.
+TEST_F(StatusHud, ANewcomerInTheCarriersSlotIsNotNamed) {
+    hudMode = HUDMODE_FLAGS;
+    sim::SetCvar("corvid_options", "10");
+    sim::SendHudTextTo(2, "#2fort_you_take_enemy_flag");  // Ann (red) takes the blue flag
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - carried by Ann ]\n[ red - 0 - base ]");
+    sim::DisconnectPlayer(2);
+    JoinTeam(2, "Zed", 2);
+    EXPECT_EQ(Build(), "[ timeleft - 12:05 ]\n[ blue - 0 - carried ]\n[ red - 0 - base ]");
 }
 
 TEST_F(StatusHud, OtherModes) {

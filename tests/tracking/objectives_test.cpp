@@ -37,6 +37,7 @@ class Objectives : public InProcess {
     static void Carry(int team, int carrier) {
         StrCopyState(team, FLAG_CARRIED);
         ObjectiveTable[team].carrier = carrier;
+        ObjectiveTable[team].carrierUserId = sim::E().clients[carrier].userId;
     }
     static void StrCopyState(int team, const char *state) {
         snprintf(ObjectiveTable[team].flagState, sizeof(ObjectiveTable[team].flagState), "%s", state);
@@ -297,6 +298,29 @@ TEST_F(Objectives, PerMapSetUp) {
     EXPECT_EQ(ObjectiveTable[1].pointOwner, 1);
     EXPECT_EQ(ObjectiveTable[5].pointOwner, 2);
     EXPECT_EQ(ObjectiveTable[4].pointOwner, 0);
+}
+
+// The carrier is the player who took the flag, not his slot: once he leaves,
+// a newcomer in the slot is neither named nor able to drop the flag.
+TEST_F(Objectives, ACarrierIsThePlayerNotHisSlot) {
+    Deliver(Via::HudText, 1, "#2fort_you_take_enemy_flag");  // blue1 takes red
+    EXPECT_EQ(FlagCarrier(ObjectiveTable[2]), sim::EdictOf(1));
+    EXPECT_EQ(ObjectiveTable[2].carrierUserId, sim::E().clients[1].userId);
+
+    sim::DisconnectPlayer(1);
+    EXPECT_EQ(FlagCarrier(ObjectiveTable[2]), nullptr);
+    JoinTeam(1, "newcomer", 1);
+    EXPECT_EQ(FlagCarrier(ObjectiveTable[2]), nullptr);
+    Deliver(Via::HudText, 1, "#2fort_lost_enemy_flag");
+    EXPECT_EQ(State(2), "carried");
+
+    // Taking it himself makes the newcomer the carrier.
+    Deliver(Via::HudText, 1, "#2fort_you_take_enemy_flag");
+    EXPECT_EQ(FlagCarrier(ObjectiveTable[2]), sim::EdictOf(1));
+    Deliver(Via::HudText, 1, "#2fort_lost_enemy_flag");
+    EXPECT_EQ(State(2), "dropped");
+    ResetObjectives();
+    EXPECT_EQ(FlagCarrier(ObjectiveTable[2]), nullptr);
 }
 
 // Where a carrier drops the flag, in each team's words, from the map's area file.
