@@ -193,4 +193,7 @@ void ShowLocks(edict_t *pEntity) {
     printer.Flush();
 }
 
-void FreshLoadProtection() { ResetProtectionTables(); }
+void FreshLoadProtection() {
+    ResetProtectionTables();
+    FreshLoadUserInfoAliases();
+}
