@@ -87,10 +87,18 @@ struct ScenarioRunner {
     size_t windowStart = 0;       // events an expectation batch looks at start here
     size_t windowEnd = 0;
     bool lastWasExpect = false;
+    bool expectAhead = true;      // an expectation batch is still to come (else no window is kept)
+    size_t windowLost = 0;        // events of the current stretch dropped to bound a long run
+    size_t compactAt = 0;         // event count at which spent events are dropped next
+    bool stoppedByEngine = false; // a strict run ended at a fatal engine error
     int expectations = 0;
     int failures = 0;
 
     void Boot();
+    // After every server frame a verb runs, and after every line: prints what
+    // happened, ends a strict run at a fatal engine error, and drops the events
+    // that nothing will read again, so long runs keep a bounded transcript.
+    void AfterFrame(const ScenarioStep &step);
     void Fail(const ScenarioStep &step, const std::string &what);
     void Narrate(const std::string &text);
     ~ScenarioRunner();

@@ -23,7 +23,10 @@ protected:
         ASSERT_TRUE(sim::ServerBoot(MAX_CLIENTS, sim::DefaultPluginPath(), &error)) << error;
         sim::E().validMaps = {"2fort", "well", "dustbowl"};  // the maps this server has
     }
-    void TearDown() override { sim::UnloadPlugin(); }
+    void TearDown() override {
+        corvid_test::ExpectNoFatalErrors();
+        sim::UnloadPlugin();
+    }
 
     // A client connects into the slot (whoever was in it leaves first).
     static edict_t *Connect(int index, const std::string &name, int userId, sim::ClientKind kind = sim::ClientKind::Human) {
