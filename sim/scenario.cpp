@@ -195,12 +195,6 @@ void ScenarioRunner::Boot() {
     booted = true;
 }
 
-// Long runs: a stretch between expectation batches keeps at most this many
-// events (the oldest go first), and spent events are looked for once this many
-// new ones have piled up.
-constexpr size_t STRETCH_EVENT_LIMIT = 200000;
-constexpr size_t COMPACT_EVERY = 1 << 15;
-
 // Recorded for the transcript only: no expectation reads them (hooks without a
 // meta result are counted as they are recorded).
 static bool NeverExpected(const Event &e) {
@@ -222,15 +216,15 @@ static void DropSpentEvents(ScenarioRunner &run) {
         drop[i] = i < stretchFrom || NeverExpected(events[i]);
         if (!drop[i]) keptInStretch++;
     }
-    for (size_t i = stretchFrom; i < done && keptInStretch > STRETCH_EVENT_LIMIT; i++) {
-        if (drop[i]) continue;
-        // Cut well below the limit, so the next cut is far away.
-        if (keptInStretch > STRETCH_EVENT_LIMIT / 2) {
+    // Beyond the limit the oldest go, down to half of it, so the next cut is far away.
+    if (keptInStretch > run.options.stretchLimit) {
+        size_t excess = keptInStretch - run.options.stretchLimit / 2;
+        for (size_t i = stretchFrom; i < done && excess > 0; i++) {
+            if (drop[i]) continue;
             drop[i] = 1;
-            keptInStretch--;
+            excess--;
             run.windowLost++;
         }
-        if (keptInStretch <= STRETCH_EVENT_LIMIT / 2) break;
     }
     size_t *positions[] = {&run.transcript.printed, &SV().stuffDelivered, &run.windowStart, &run.windowEnd};
     size_t moved[4] = {};
@@ -246,7 +240,7 @@ static void DropSpentEvents(ScenarioRunner &run) {
     for (int p = 0; p < 4; p++)
         if (*positions[p] <= events.size()) *positions[p] = moved[p];
     events.resize(kept);
-    run.compactAt = events.size() + COMPACT_EVERY;
+    run.compactAt = events.size() + run.options.compactEvery;
 }
 
 void ScenarioRunner::AfterFrame(const ScenarioStep &step) {
@@ -938,7 +932,7 @@ static std::vector<std::string> TextsOf(const std::vector<Seen> &seen) {
 // What a stretch that lost its oldest events cannot tell.
 static std::string LostNote(const ScenarioRunner &run) {
     return "the " + std::to_string(run.windowLost) + " oldest events since the last expectation were dropped (a stretch keeps " +
-           std::to_string(STRETCH_EVENT_LIMIT) + "); expect nearer to what is looked for";
+           std::to_string(run.options.stretchLimit) + "); expect nearer to what is looked for";
 }
 
 // The things sent in the window from `from` on that a window kind looks at

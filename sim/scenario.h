@@ -73,6 +73,11 @@ struct ScenarioOptions {
     bool json = false;
     bool verbose = false;
     bool strict = false;   // unexpected engine calls fail the run
+    // Long runs: a stretch between expectation batches keeps at most this many
+    // events (the oldest go first), and spent events are looked for once this
+    // many new ones have piled up.
+    size_t stretchLimit = 100000;
+    size_t compactEvery = 1 << 15;
     FILE *out = stdout;
     FILE *err = stderr;
 };
