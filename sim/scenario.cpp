@@ -13,6 +13,7 @@
 
 #include "sim/engine.h"
 #include "sim/host.h"
+#include "sim/map_objects.h"
 #include "sim/server.h"
 #include "sim/world.h"
 
@@ -485,6 +486,7 @@ static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string
     else if (name == "iuser3") ref.whole = &v.iuser3;
     else if (name == "waterlevel") ref.whole = &v.waterlevel;
     else if (name == "frags") ref.real = &v.frags;
+    else if (name == "dmg") ref.real = &v.dmg;
     else if (name == "origin") ref.vector = v.origin;
     else if (name == "velocity") ref.vector = v.velocity;
     else if (name == "angles") ref.vector = v.v_angle;
@@ -492,12 +494,18 @@ static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string
     else
         call.Fail("unknown field \"" + name +
                   "\" (team class health armour maxspeed flags deadflag solid movetype iuser1 iuser3 waterlevel frags "
-                  "origin velocity angles view_ofs)");
+                  "dmg origin velocity angles view_ofs)");
     return ref;
 }
 
+// A connected player, or an entity the game made during play (see object).
+static edict_t *PlayerOrObject(const ScenarioCall &call, size_t i) {
+    if (edict_t *object = MapObjectByLabel(call.Word(i))) return object;
+    return EdictOf(call.Player(i));
+}
+
 static void VerbSet(ScenarioCall &call) {
-    edict_t *ed = EdictOf(call.Player(0));
+    edict_t *ed = PlayerOrObject(call, 0);
     for (size_t i = 1; i < call.Count(); i++) {
         const std::string &word = call.Word(i);
         size_t eq = word.find('=');
@@ -698,7 +706,7 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
     {"map", false, 1, false},
     {"nothing", false, 0, true},    {"sound", true, 1, true},
-    {"movement", true, 1, true},
+    {"movement", true, 1, true},   {"exists", false, 1, false},
 };
 
 static const ExpectKind *FindExpectKind(const std::string &name) {
@@ -711,7 +719,7 @@ static const char *const EXPECT_USAGE =
     "expect [not | N times] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | local P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing) | "
+    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | [not] exists NAME | map NAME | nothing [P] (the plugin sent nothing) | "
     "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; the TEXT any "
     "matches every text; a field VALUE~T matches within T; \"expect order <<END\" takes one KIND line a line, seen in that order";
 
@@ -758,11 +766,11 @@ static ExpectShape ShapeOf(const ScenarioStep &step) {
     bool ok = shape.args.size() == want;
     if (IsKind(shape, "nothing")) ok = shape.args.size() <= 1;
     if (!ok) throw ScenarioError(Where(step) + ": wrong words for \"expect " + shape.kind->name + "\"; usage: " + EXPECT_USAGE);
-    if (shape.negated && !shape.kind->window && !IsKind(shape, "connected"))
+    if (shape.negated && !shape.kind->window && !IsKind(shape, "connected") && !IsKind(shape, "exists"))
         throw ScenarioError(Where(step) + ": \"expect not\" is for things sent, not for \"" + shape.kind->name + "\"");
     if (shape.times >= 0 && (!shape.kind->window || IsKind(shape, "nothing")))
         throw ScenarioError(Where(step) + ": \"N times\" counts things sent, not \"" + shape.kind->name + "\"");
-    bool hasText = shape.kind->texts > 0 && !IsKind(shape, "connected") && !IsKind(shape, "nothing");
+    bool hasText = shape.kind->texts > 0 && !IsKind(shape, "exists");
     if (hasText && !shape.contains && shape.args.back() == "any") {
         // A word that would silently be taken as the text "any": a wildcard
         // where things sent are compared, refused where a value is.
@@ -993,9 +1001,15 @@ static void VerbExpect(ScenarioCall &call) {
                 run.Fail(call.step, "\"" + shape.args[0] + "\" is " + (connected ? "still connected" : "not connected"));
             return;
         }
-        player = call.Player(argBase);
+        if (kind != "field") player = call.Player(argBase);
     }
     const std::string description = call.step.raw;
+    if (kind == "exists") {
+        bool exists = MapObjectByLabel(shape.args[0]) != nullptr;
+        if (exists == shape.negated)
+            run.Fail(call.step, "\"" + shape.args[0] + "\" " + (exists ? "still exists" : "does not exist (any more)"));
+        return;
+    }
 
     if (!shape.kind->window) {
         std::string actual;
@@ -1007,7 +1021,7 @@ static void VerbExpect(ScenarioCall &call) {
             }
             actual = CvarText(shape.args[0].c_str());
         } else if (kind == "field") {
-            FieldRef ref = FieldOf(call, EdictOf(player), shape.args[1]);
+            FieldRef ref = FieldOf(call, PlayerOrObject(call, argBase), shape.args[1]);
             char text[96];
             if (ref.whole) snprintf(text, sizeof(text), "%d", *ref.whole);
             else if (ref.real) snprintf(text, sizeof(text), "%g", *ref.real);
@@ -1136,11 +1150,13 @@ static const ScenarioVerb VERBS[] = {
 extern const ScenarioVerb OBJECTIVE_VERBS[];
 extern const ScenarioVerb PROTECTION_VERBS[];
 extern const ScenarioVerb MOVEMENT_VERBS[];
+extern const ScenarioVerb OBJECT_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
     PROTECTION_VERBS,
     MOVEMENT_VERBS,
+    OBJECT_VERBS,
     nullptr,
 };
 
