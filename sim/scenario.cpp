@@ -706,7 +706,7 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
     {"map", false, 1, false},
     {"nothing", false, 0, true},    {"sound", true, 1, true},
-    {"movement", true, 1, true},   {"exists", false, 1, false},
+    {"movement", true, 1, true},   {"exists", false, 1, false},    {"report", false, 1, true},
 };
 
 static const ExpectKind *FindExpectKind(const std::string &name) {
@@ -720,7 +720,7 @@ static const char *const EXPECT_USAGE =
     "message P NAME TEXT | forward P TEXT | local P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
     "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | [not] exists NAME | map NAME | nothing [P] (the plugin sent nothing) | "
-    "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; the TEXT any "
+    "sound P SAMPLE | movement P TEXT (a line of his movement) | report TEXT (a status report); a TEXT may be preceded by \"contains\"; the TEXT any "
     "matches every text; a field VALUE~T matches within T; \"expect order <<END\" takes one KIND line a line, seen in that order";
 
 // Word layout after "expect": [not | N times] kind [player] texts... with
@@ -850,6 +850,7 @@ static std::vector<Seen> Candidates(const ExpectShape &shape, int player, size_t
         else if (kind == "serverprint" && e.kind == EventKind::ServerPrint) add(e.text);
         else if (kind == "precache" && e.kind == EventKind::Precache) add(e.text);
         else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified) add(e.text);
+        else if (kind == "report" && e.kind == EventKind::ServerNote && e.msgName == "report") add(e.text);
         else if (kind == "sound" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
             for (const MessageItem &item : e.items) add(item.text);
         else if (kind == "movement" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
@@ -1151,12 +1152,14 @@ extern const ScenarioVerb OBJECTIVE_VERBS[];
 extern const ScenarioVerb PROTECTION_VERBS[];
 extern const ScenarioVerb MOVEMENT_VERBS[];
 extern const ScenarioVerb OBJECT_VERBS[];
+extern const ScenarioVerb STATUS_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
     PROTECTION_VERBS,
     MOVEMENT_VERBS,
     OBJECT_VERBS,
+    STATUS_VERBS,
     nullptr,
 };
 
