@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -338,8 +339,9 @@ TEST(Scenario, LongStretchLosesItsOldestEventsAndSaysSo) {
     EXPECT_TRUE(Has(run.err, "stretch.scn:12: expect 60 times hud Alice 12 any: cannot be counted")) << run.err;
 }
 
-// The simulator run as CTest runs it, its transcript with the names of
-// temporary game directories taken out (they differ from run to run).
+// The simulator run as CTest runs it, its transcript with what differs from
+// run to run taken out: the names of temporary game directories and the wall
+// clock in demo names.
 ScenarioRun RunSimulator(const std::string &arguments) {
     std::string command = std::string(CORVID_SIM_BINARY) + " --strict --plugin " + getenv("CORVID_PLUGIN") + " " +
                           arguments + " 2>/dev/null";
@@ -354,6 +356,7 @@ ScenarioRun RunSimulator(const std::string &arguments) {
     const std::string temp = "/tmp/corvid-sim-";
     for (size_t at = run.out.find(temp); at != std::string::npos; at = run.out.find(temp, at + temp.size()))
         run.out.erase(at + temp.size(), 6);
+    run.out = std::regex_replace(run.out, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}"), "DATE-TIME");
     return run;
 }
 
