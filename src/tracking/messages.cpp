@@ -38,6 +38,7 @@ void TrackMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
     MessageCapture &capture = messageCapture;
     capture.destination = msg_dest;
     capture.type = msg_type;
+    capture.messageOpen = true;
     capture.messageEdict = ed;
     capture.hasOrigin = pOrigin != nullptr;
     for (int axis = 0; axis < 3; axis++) capture.origin[axis] = pOrigin ? pOrigin[axis] : 0.0f;
@@ -134,8 +135,10 @@ static bool ToOneClient(int destination) { return destination == MSG_ONE || dest
 // taken from an earlier message. The calls go straight to the engine: through
 // our own hooks the repeat would see HudTextPro again and never end.
 void TrackMessageEnd() {
-    const MessageCapture &capture = messageCapture;
-    if (CvarFloat("corvid_fixhudmsgs") != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
+    MessageCapture &capture = messageCapture;
+    bool ended = capture.messageOpen;  // an end without a begin ends nothing we could repeat
+    capture.messageOpen = false;
+    if (!ended || CvarFloat("corvid_fixhudmsgs") != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
     if (userMsgIds.hudText == 0) return;
     edict_t *receiver = ToOneClient(capture.destination) ? capture.messageEdict : nullptr;
     if (ToOneClient(capture.destination) && !receiver) return;  // nobody to repeat it to

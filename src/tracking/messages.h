@@ -21,6 +21,7 @@ struct UserMsgIds {
 struct MessageCapture {
     int destination;                 // MSG_ONE, MSG_ALL, ...
     int type;                        // message number
+    bool messageOpen;                // begun and not yet ended: only such a message is repeated
     edict_t *messageEdict;           // this message's own edict, null when it named none: its repeat's receiver
     bool hasOrigin;                  // this message was begun with an origin ...
     float origin[3];                 // ... this one (PVS and PAS receivers depend on it)

@@ -300,6 +300,11 @@ TEST_F(BuiltPlugin, HudTextProRepeatGoesToTheSameReceivers) {
         ASSERT_EQ(repeat.items.size(), 1u);
         EXPECT_EQ(repeat.items[0].text, "#2fort_enemy_flag_returned");
     }
+    // An end with no message begun (a game's slip) repeats nothing.
+    sim::SendHudTextProTo(2, "to player 2 alone");
+    sim::E().events.clear();
+    sim::GameMessageEnd();
+    EXPECT_TRUE(PluginMessages().empty());
 }
 
 TEST_F(BuiltPlugin, HudTextToAllIsNotAPlayerRule) {
