@@ -4,6 +4,7 @@
 // call; the bytes after it are its arguments.
 #include "base/usermsgs.h"
 #include "fuzz/fuzz_support.h"
+#include "tracking/messages.h"
 
 using corvid_fuzz::Reader;
 
@@ -63,5 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (open) sim::GameMessageEnd();
     // The think step acts on what the messages raised.
     sim::RunFrame(0.1f);
+    // The plugin may break the engine's message rules only after the game did
+    // (its repeat goes where the game's message went); never on its own.
+    int byGame = 0, byPlugin = 0;
+    for (const sim::Event *fatal : sim::EventsOf(sim::EventKind::FatalError))
+        (fatal->text.rfind("the game", 0) == 0 ? byGame : byPlugin)++;
+    if (byPlugin > 0 && byGame == 0) {
+        fprintf(stderr, "fuzz: the plugin broke a message rule: %s\n",
+                sim::EventsOf(sim::EventKind::FatalError).front()->text.c_str());
+        abort();
+    }
     return 0;
 }

@@ -34,6 +34,8 @@ string_t AllocString(const char *text) {
 const char *StringOf(string_t s) { return stringArena + s; }
 
 void Record(Event event) {
+    if (event.kind == EventKind::UnexpectedCall) engineState.unexpectedCallCount++;
+    if (event.kind == EventKind::HookResult && event.value == MRES_UNSET) engineState.unsetHookResults[event.text]++;
     event.time = engineState.globals.time;
     event.frame = engineState.frameNumber;
     engineState.events.push_back(std::move(event));
@@ -57,6 +59,14 @@ std::vector<const Event *> EventsOf(EventKind kind, int player) {
 
 int UnexpectedCalls() { return static_cast<int>(EventsOf(EventKind::UnexpectedCall).size()); }
 
+void RecordFatalError(const std::string &call, const std::string &why) {
+    Engine &e = engineState;
+    std::string text = std::string(e.gameWriting ? "the game" : "the plugin") + " called " + call + ": " + why;
+    e.fatalErrorCount++;
+    if (e.fatalErrors.size() < MAX_KEPT_FATAL_ERRORS) e.fatalErrors.push_back(text);
+    RecordText(EventKind::FatalError, 0, text);
+}
+
 void ResetEngine(int maxClients) {
     Engine &e = engineState;
     e.globals = globalvars_t{};
@@ -78,6 +88,11 @@ void ResetEngine(int maxClients) {
     e.pointContents = nullptr;
     e.traceTexture = nullptr;
     e.frameNumber = 0;
+    e.fatalErrorCount = 0;
+    e.fatalErrors.clear();
+    e.unexpectedCallCount = 0;
+    e.unsetHookResults.clear();
+    e.resetCount++;
     stringArenaUsed = 1;
     stringArena[0] = '\0';
 
@@ -445,14 +460,51 @@ static void ClientCommand(edict_t *pEdict, const char *szFmt, ...) {
     RecordText(EventKind::StuffText, ClientIndexOf(pEdict), text);
 }
 
-static void MessageBegin(int msg_dest, int msg_type, const float *, edict_t *ed) {
+static const char *DestinationName(int dest) {
+    static const char *const names[] = {"MSG_BROADCAST", "MSG_ONE", "MSG_ALL",   "MSG_INIT",           "MSG_PVS",
+                                        "MSG_PAS",       "MSG_PVS_R", "MSG_PAS_R", "MSG_ONE_UNRELIABLE", "MSG_SPEC"};
+    return dest >= 0 && dest < static_cast<int>(sizeof(names) / sizeof(names[0])) ? names[dest] : "unknown destination";
+}
+
+static std::string MessageTypeName(int type) {
+    for (const UserMessage &message : engineState.userMessages)
+        if (message.id == type) return std::to_string(type) + " " + message.name;
+    return std::to_string(type);
+}
+
+static bool ConnectedClientEdict(const edict_t *ed) {
+    int index = ClientIndexOf(ed);
+    return index > 0 && engineState.clients[index].connected && ed == &engineState.edicts[index];
+}
+
+// The engine's checks when a message begins: each failure ends the real server.
+static void CheckMessageBegin(int msg_dest, int msg_type, const edict_t *ed) {
     Engine &e = engineState;
-    if (e.inMessage) RecordText(EventKind::UnexpectedCall, 0, "MessageBegin inside a message", 46);
+    std::string call = std::string("pfnMessageBegin(") + DestinationName(msg_dest) + ", " + MessageTypeName(msg_type) +
+                       ", " + (ed ? "edict " + std::to_string(IndexOf(ed)) : std::string("no edict")) + ")";
+    if (e.inMessage)
+        RecordFatalError(call, "a message was begun while message " + MessageTypeName(e.building.msgType) +
+                                   (e.building.fromPlugin ? " of the plugin" : " of the game") + " is still open");
+    if (msg_type == 0) RecordFatalError(call, "message type 0");
+    bool toOne = msg_dest == MSG_ONE || msg_dest == MSG_ONE_UNRELIABLE;
+    if (toOne && !ed)
+        RecordFatalError(call, "a message to one client without a receiving edict");
+    else if (toOne && !ConnectedClientEdict(ed))
+        RecordFatalError(call, "the receiving edict is not a connected client");
+    else if (!toOne && ed)
+        RecordFatalError(call, "Invalid message; cannot use broadcast message with a target entity");
+}
+
+static void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    Engine &e = engineState;
+    CheckMessageBegin(msg_dest, msg_type, ed);
     e.inMessage = true;
     e.building = Event{};
     e.building.kind = EventKind::Message;
     e.building.msgDest = msg_dest;
     e.building.msgType = msg_type;
+    e.building.hasOrigin = pOrigin != nullptr;
+    for (int axis = 0; axis < 3; axis++) e.building.origin[axis] = pOrigin ? pOrigin[axis] : 0.0f;
     e.building.player = ed ? ClientIndexOf(ed) : 0;
     e.building.fromPlugin = !e.gameWriting;
     for (const UserMessage &message : e.userMessages)

@@ -32,6 +32,7 @@ enum class EventKind {
     Precache,        // pfnPrecacheModel / pfnPrecacheGeneric: text = file, value = kind (0 model, 1 generic)
     ForceUnmodified, // pfnForceUnmodified: text = file, value = type
     UnexpectedCall,  // a slot the plugin is not supposed to call: value = slot
+    FatalError,      // a call the real engine answers by shutting the server down: text names the call and why
     HookResult,      // the meta result a plugin hook wrote: text = hook, value = result
     GameSaw,         // the stand-in game library ran a hook: text = hook and arguments
     ClientAction,    // a client console did something: player, text, value = ConsoleAction::Kind
@@ -57,6 +58,8 @@ struct Event {
     int msgType = 0;
     std::string msgName;     // registered user-message name, or "" for engine messages
     std::vector<MessageItem> items;
+    bool hasOrigin = false;  // begun with an origin (PVS and PAS receivers depend on it) ...
+    float origin[3] = {};    // ... this one
     bool fromPlugin = false; // written by the plugin itself (not the game library)
     double time = 0;         // gpGlobals->time when it happened
     int frame = 0;           // server frame number when it happened
@@ -128,7 +131,17 @@ struct Engine {
     std::function<int(const float *)> pointContents;
     std::function<std::string(const float *, const float *)> traceTexture;
     int frameNumber = 0;                 // counted by the server loop, stamped on events
+    // Calls the real engine ends the process on (see RecordFatalError). Kept when
+    // the events are dropped, so a fixture can still look at them afterwards.
+    int fatalErrorCount = 0;
+    std::vector<std::string> fatalErrors;  // the first MAX_KEPT_FATAL_ERRORS texts
+    // Counted as they are recorded, for the same reason.
+    int unexpectedCallCount = 0;
+    std::map<std::string, int> unsetHookResults;  // hook name -> calls that wrote no meta result
+    int resetCount = 0;                  // engine resets in this process: tells a new server from the old one
 };
+
+constexpr size_t MAX_KEPT_FATAL_ERRORS = 64;
 
 Engine &E();
 
@@ -183,6 +196,9 @@ void RecordText(EventKind kind, int player, const std::string &text, int value =
 // Events of one kind, optionally for one player.
 std::vector<const Event *> EventsOf(EventKind kind, int player = -1);
 int UnexpectedCalls();
+// A call the real engine answers with Sys_Error (the dedicated server process
+// ends): recorded as a FatalError event naming the caller, the call and why.
+void RecordFatalError(const std::string &call, const std::string &why);
 
 // Value of a key in an info buffer "\\k\\v\\k2\\v2".
 std::string InfoValue(const std::string &buffer, const std::string &key);

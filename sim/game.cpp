@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/game_objects.h"
+
 namespace sim {
 
 struct GameState {
@@ -49,6 +51,9 @@ static qboolean ClientConnectHook(edict_t *pEntity, const char *name, const char
     return 1;
 }
 
+// The game makes its player object for the client as he is put in the server.
+static void ClientPutInServerHook(edict_t *pEntity) { GiveGameObject(IndexOf(pEntity)); }
+
 static void ClientCommandHook(edict_t *pEntity) {
     std::string line;
     for (size_t i = 0; i < E().currentArgs.argv.size(); i++) {
@@ -70,6 +75,7 @@ static DLL_FUNCTIONS BuildGameTable() {
     table.pfnGameInit = GameInitHook;
     table.pfnSpawn = SpawnHook;
     table.pfnClientConnect = ClientConnectHook;
+    table.pfnClientPutInServer = ClientPutInServerHook;
     table.pfnClientCommand = ClientCommandHook;
     table.pfnInconsistentFile = InconsistentFileHook;
     return table;

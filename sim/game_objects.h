@@ -1,6 +1,7 @@
 // The game library's own object behind a client edict (pvPrivateData), as far
-// as a plugin may look into it: a virtual table pointer, then pev. The real
-// game creates it when the client enters; tests give it where they need it.
+// as a plugin may look into it: a virtual table pointer, then pev. The
+// stand-in game gives it as the client is put in the server, as the real game
+// does; tests take it away where they need a client without one.
 #pragma once
 
 namespace sim {

@@ -1,6 +1,7 @@
 // corvid-sim: plays a scenario file against the simulated server with the
 // plugin loaded and prints what players and the operator see.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,7 +14,7 @@
 static void Usage(FILE *to) {
     fprintf(to,
             "usage: corvid-sim [--plugin PATH] [--server DIR] [--screens FILE.html] [--json] [--verbose] [--strict]\n"
-            "                  SCENARIO | --interactive [SCENARIO] | --verbs\n"
+            "                  [--stretch-limit N] [--compact-every N] SCENARIO | --interactive [SCENARIO] | --verbs\n"
             "  --plugin PATH  the plugin library to load (default: %s)\n"
             "  --server DIR   a server's game directory: its files are read, never written (what the\n"
             "                 scenario writes goes to a private copy for the run)\n"
@@ -22,10 +23,23 @@ static void Usage(FILE *to) {
             "  --json         one JSON object per line instead of the readable transcript\n"
             "  --verbose      also hook results and the commands the game library saw\n"
             "  --strict       fail when the plugin calls an engine function the server does not serve,\n"
-            "                 or when one of its hooks writes no meta result\n"
+            "                 when one of its hooks writes no meta result, or (at once) on a call the\n"
+            "                 real engine would stop the server on\n"
             "  --verbs        list the scenario actions\n"
-            "exit status: 0 passed, 1 an expectation failed, 2 the scenario or the plugin could not be run\n",
-            CORVID_DEFAULT_PLUGIN);
+            "  --stretch-limit N  events kept between two expectation batches (default %zu; the oldest go)\n"
+            "  --compact-every N  new events between two looks for spent ones (default %zu)\n"
+            "exit status: 0 passed, 1 an expectation failed or a strict run failed, 2 the scenario or the plugin\n"
+            "could not be run\n",
+            CORVID_DEFAULT_PLUGIN, sim::ScenarioOptions{}.stretchLimit, sim::ScenarioOptions{}.compactEvery);
+}
+
+// A count for an option: a whole number from 1 on.
+static bool ReadCount(const char *text, size_t *count) {
+    char *end = nullptr;
+    unsigned long long value = strtoull(text, &end, 10);
+    if (!*text || *end || value < 1) return false;
+    *count = static_cast<size_t>(value);
+    return true;
 }
 
 int main(int argc, char **argv) {
@@ -49,6 +63,10 @@ int main(int argc, char **argv) {
             options.verbose = true;
         } else if (arg == "--strict") {
             options.strict = true;
+        } else if (arg == "--stretch-limit" && i + 1 < argc && ReadCount(argv[i + 1], &options.stretchLimit)) {
+            i++;
+        } else if (arg == "--compact-every" && i + 1 < argc && ReadCount(argv[i + 1], &options.compactEvery)) {
+            i++;
         } else if (arg == "--verbs") {
             for (const sim::ScenarioVerb *const *table = sim::ScenarioVerbTables(); *table; table++)
                 for (const sim::ScenarioVerb *verb = *table; verb->name; verb++)

@@ -31,8 +31,8 @@ struct MovementState {
     MoveObserver observer = nullptr;
     std::string levelMap;     // PM_Init runs once per level, before its first command
     double levelTime = -1.0;
-    int lastFrame = 0;        // a server booted afresh counts frames and events from zero again
-    size_t lastEvents = 0;
+    int lastFrame = 0;        // a server booted afresh counts frames from zero again
+    int engineReset = 0;      // the engine reset this state belongs to
     bool stale = false;
 };
 
@@ -287,7 +287,7 @@ void InitForLevel(pmsim::PmWorld &world) {
 void RunCommand(int index) {
     if (!movement || index < 1 || index > MAX_SIM_CLIENTS || !E().clients[index].connected) return;
     // Left from an earlier server in this process: idle until a scenario moves someone again.
-    if (E().frameNumber < movement->lastFrame || E().events.size() < movement->lastEvents) movement->stale = true;
+    if (E().frameNumber < movement->lastFrame || E().resetCount != movement->engineReset) movement->stale = true;
     if (movement->stale) return;
     movement->lastFrame = E().frameNumber;
     ClientMove &client = ClientOf(index);
@@ -337,17 +337,16 @@ void RunCommand(int index) {
     outcome.waterlevel = p.waterlevel;
     outcome.movetype = p.movetype;
     for (int s = 0; s < step.soundCount; s++) outcome.sounds.emplace_back(step.sounds[s].sample);
-    movement->lastEvents = E().events.size();
     if (movement->observer) movement->observer(index, command, outcome, queued);
 }
 
 }  // namespace
 
 void InstallPlayerMovement() {
-    bool rebooted = movement && (movement->stale || E().frameNumber < movement->lastFrame || E().events.size() < movement->lastEvents);
+    bool rebooted = movement && (movement->stale || E().frameNumber < movement->lastFrame ||
+                                 E().resetCount != movement->engineReset);
     if (movement && !rebooted) {
         movement->lastFrame = E().frameNumber;
-        movement->lastEvents = E().events.size();
         SV().playerMove = RunCommand;
         return;
     }
@@ -358,7 +357,7 @@ void InstallPlayerMovement() {
     movement->observer = observer;
     movement->world = std::make_unique<pmsim::PmWorld>(HostMove, HostInit);
     movement->lastFrame = E().frameNumber;
-    movement->lastEvents = E().events.size();
+    movement->engineReset = E().resetCount;
     SV().playerMove = RunCommand;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "sim/gamedir.h"
 #include "sim/host.h"
 #include "sim/secrets.h"
+#include "sim/map_objects.h"
 #include "sim/server.h"
 #include "sim/world.h"
 
@@ -194,6 +196,69 @@ void ScenarioRunner::Boot() {
     if (!ServerBoot(maxPlayers, options.pluginPath, &error))
         throw ScenarioError("cannot load the plugin " + options.pluginPath + ": " + error);
     booted = true;
+}
+
+// Recorded for the transcript only: no expectation reads them (hooks without a
+// meta result are counted as they are recorded).
+static bool NeverExpected(const Event &e) {
+    return e.kind == EventKind::HookResult ||
+           (e.kind == EventKind::GameSaw && e.text.compare(0, 14, "ClientCommand ") != 0);
+}
+
+// Drops what is printed, delivered to the consoles and outside the stretch the
+// next expectation batch looks at; inside it, what no expectation reads, and
+// beyond the limit the oldest. Every position kept into the events moves with them.
+static void DropSpentEvents(ScenarioRunner &run) {
+    std::vector<Event> &events = E().events;
+    if (events.size() < run.compactAt) return;
+    size_t done = std::min(run.transcript.printed, SV().stuffDelivered);
+    if (!run.options.screensPath.empty()) done = std::min(done, run.screens.followed);
+    size_t stretchFrom = run.expectAhead ? std::min(run.windowStart, done) : done;
+    std::vector<char> drop(events.size(), 0);
+    size_t keptInStretch = 0;
+    for (size_t i = 0; i < done; i++) {
+        drop[i] = i < stretchFrom || NeverExpected(events[i]);
+        if (!drop[i]) keptInStretch++;
+    }
+    // Beyond the limit the oldest go, down to half of it, so the next cut is far away.
+    if (keptInStretch > run.options.stretchLimit) {
+        size_t excess = keptInStretch - run.options.stretchLimit / 2;
+        for (size_t i = stretchFrom; i < done && excess > 0; i++) {
+            if (drop[i]) continue;
+            drop[i] = 1;
+            excess--;
+            run.windowLost++;
+        }
+    }
+    // The screens page reads the events as they come: it is brought up to date first (AfterFrame).
+    size_t *positions[] = {&run.transcript.printed, &SV().stuffDelivered, &run.windowStart, &run.windowEnd,
+                           &run.screens.followed};
+    constexpr int POSITION_COUNT = static_cast<int>(sizeof(positions) / sizeof(positions[0]));
+    size_t moved[POSITION_COUNT] = {};
+    size_t kept = 0;
+    for (size_t i = 0; i <= events.size(); i++) {
+        for (int p = 0; p < POSITION_COUNT; p++)
+            if (*positions[p] == i) moved[p] = kept;
+        if (i < events.size() && !drop[i]) {
+            if (kept != i) events[kept] = std::move(events[i]);
+            kept++;
+        }
+    }
+    for (int p = 0; p < POSITION_COUNT; p++)
+        if (*positions[p] <= events.size()) *positions[p] = moved[p];
+    events.resize(kept);
+    run.compactAt = events.size() + run.options.compactEvery;
+}
+
+void ScenarioRunner::AfterFrame(const ScenarioStep &step) {
+    PrintNewEvents(transcript);
+    if (booted && options.strict && E().fatalErrorCount > 0) {
+        // The real server process has ended: nothing after this would run.
+        stoppedByEngine = true;
+        throw ScenarioError(Where(step) + ": the real engine shuts the server down here: " + E().fatalErrors.front());
+    }
+    if (booted && !options.screensPath.empty()) ScreensFollow(screens);
+    if (!lastWasExpect) DropSpentEvents(*this);
 }
 
 void ScenarioRunner::Fail(const ScenarioStep &step, const std::string &what) {
@@ -426,6 +491,7 @@ static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string
     else if (name == "iuser3") ref.whole = &v.iuser3;
     else if (name == "waterlevel") ref.whole = &v.waterlevel;
     else if (name == "frags") ref.real = &v.frags;
+    else if (name == "dmg") ref.real = &v.dmg;
     else if (name == "origin") ref.vector = v.origin;
     else if (name == "velocity") ref.vector = v.velocity;
     else if (name == "angles") ref.vector = v.v_angle;
@@ -433,12 +499,18 @@ static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string
     else
         call.Fail("unknown field \"" + name +
                   "\" (team class health armour maxspeed flags deadflag solid movetype iuser1 iuser3 waterlevel frags "
-                  "origin velocity angles view_ofs)");
+                  "dmg origin velocity angles view_ofs)");
     return ref;
 }
 
+// A connected player, or an entity the game made during play (see object).
+static edict_t *PlayerOrObject(const ScenarioCall &call, size_t i) {
+    if (edict_t *object = MapObjectByLabel(call.Word(i))) return object;
+    return EdictOf(call.Player(i));
+}
+
 static void VerbSet(ScenarioCall &call) {
-    edict_t *ed = EdictOf(call.Player(0));
+    edict_t *ed = PlayerOrObject(call, 0);
     for (size_t i = 1; i < call.Count(); i++) {
         const std::string &word = call.Word(i);
         size_t eq = word.find('=');
@@ -532,7 +604,7 @@ static void VerbFrame(ScenarioCall &call) {
     if (count < 1 || count > 1000000) call.Fail("frame count is 1 to 1000000");
     for (int i = 0; i < count; i++) {
         ServerFrame();
-        PrintNewEvents(call.run.transcript);
+        call.run.AfterFrame(call.step);
     }
 }
 
@@ -548,7 +620,7 @@ static void VerbWait(ScenarioCall &call) {
     transcript.hiddenHud = 0;
     for (int i = 0; i < count; i++) {
         ServerFrame();
-        PrintNewEvents(transcript);
+        call.run.AfterFrame(call.step);
     }
     transcript.hideHud = false;
     if (transcript.hiddenHud)
@@ -640,7 +712,7 @@ static const ExpectKind EXPECT_KINDS[] = {
     {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
     {"map", false, 1, false},
     {"nothing", false, 0, true},    {"sound", true, 1, true},
-    {"movement", true, 1, true},
+    {"movement", true, 1, true},   {"exists", false, 1, false},    {"report", false, 1, true},
 };
 
 static const ExpectKind *FindExpectKind(const std::string &name) {
@@ -650,20 +722,26 @@ static const ExpectKind *FindExpectKind(const std::string &name) {
 }
 
 static const char *const EXPECT_USAGE =
-    "expect [not] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
+    "expect [not | N times] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
     "message P NAME TEXT | forward P TEXT | local P TEXT | refused P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | map NAME | nothing [P] (the plugin sent nothing) | "
-    "sound P SAMPLE | movement P TEXT (a line of his movement); a TEXT may be preceded by \"contains\"; a field VALUE~T matches within T";
+    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | [not] exists NAME | map NAME | nothing [P] (the plugin sent nothing) | "
+    "sound P SAMPLE | movement P TEXT (a line of his movement) | report TEXT (a status report); a TEXT may be preceded by \"contains\"; the TEXT any "
+    "matches every text; a field VALUE~T matches within T; \"expect order <<END\" takes one KIND line a line, seen in that order";
 
-// Word layout after "expect": [not] kind [player] texts... with "contains" allowed before the last text.
+// Word layout after "expect": [not | N times] kind [player] texts... with
+// "contains" allowed before the last text.
 struct ExpectShape {
     bool negated = false;
+    int times = -1;        // "N times": exactly N matches (-1: at least one)
     const ExpectKind *kind = nullptr;
     size_t first = 0;      // index in words of the kind's first argument
     bool contains = false;
+    bool anyText = false;  // the text is the wildcard "any"
     std::vector<std::string> args;  // the kind's arguments, "contains" taken out
 };
+
+static bool IsKind(const ExpectShape &shape, const char *name) { return strcmp(shape.kind->name, name) == 0; }
 
 static ExpectShape ShapeOf(const ScenarioStep &step) {
     ExpectShape shape;
@@ -671,6 +749,13 @@ static ExpectShape ShapeOf(const ScenarioStep &step) {
     if (i < step.words.size() && step.words[i] == "not") {
         shape.negated = true;
         i++;
+    } else if (i + 1 < step.words.size() && step.words[i + 1] == "times") {
+        char *end = nullptr;
+        long times = strtol(step.words[i].c_str(), &end, 10);
+        if (step.words[i].empty() || *end || times < 0 || times > 1000000)
+            throw ScenarioError(Where(step) + ": \"N times\" wants a whole number 0 to 1000000, not \"" + step.words[i] + "\"");
+        shape.times = static_cast<int>(times);
+        i += 2;
     }
     if (i >= step.words.size()) throw ScenarioError(Where(step) + ": usage: " + EXPECT_USAGE);
     shape.kind = FindExpectKind(step.words[i]);
@@ -685,14 +770,56 @@ static ExpectShape ShapeOf(const ScenarioStep &step) {
     }
     size_t want = (shape.kind->player ? 1 : 0) + shape.kind->texts;
     bool ok = shape.args.size() == want;
-    if (std::string(shape.kind->name) == "nothing") ok = shape.args.size() <= 1;
+    if (IsKind(shape, "nothing")) ok = shape.args.size() <= 1;
     if (!ok) throw ScenarioError(Where(step) + ": wrong words for \"expect " + shape.kind->name + "\"; usage: " + EXPECT_USAGE);
-    if (shape.negated && !shape.kind->window && std::string(shape.kind->name) != "connected")
+    if (shape.negated && !shape.kind->window && !IsKind(shape, "connected") && !IsKind(shape, "exists"))
         throw ScenarioError(Where(step) + ": \"expect not\" is for things sent, not for \"" + shape.kind->name + "\"");
+    if (shape.times >= 0 && (!shape.kind->window || IsKind(shape, "nothing")))
+        throw ScenarioError(Where(step) + ": \"N times\" counts things sent, not \"" + shape.kind->name + "\"");
+    bool hasText = shape.kind->texts > 0 && !IsKind(shape, "exists");
+    if (hasText && !shape.contains && shape.args.back() == "any") {
+        // A word that would silently be taken as the text "any": a wildcard
+        // where things sent are compared, refused where a value is.
+        if (!shape.kind->window)
+            throw ScenarioError(Where(step) + ": \"any\" matches what was sent; \"expect " + shape.kind->name +
+                                "\" compares a value (use contains for a part of it)");
+        shape.anyText = true;
+    }
     return shape;
 }
 
-static void CheckExpectation(const ScenarioStep &step) { ShapeOf(step); }
+// The lines of "expect order <<END": each one what follows "expect" on an
+// expectation line, a kind that looks at what was sent, no "not" and no count.
+static std::vector<ScenarioStep> OrderLines(const ScenarioStep &step) {
+    if (!step.hasBody) throw ScenarioError(Where(step) + ": usage: expect order <<END, one KIND line a line, END");
+    std::vector<ScenarioStep> lines;
+    std::istringstream body(step.body);
+    std::string text;
+    int number = 0;
+    while (std::getline(body, text)) {
+        number++;
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        ScenarioStep line;
+        line.file = step.file;
+        line.line = step.line + number;
+        line.raw = "expect " + text.substr(text.find_first_not_of(" \t"));
+        LexWords(line);
+        ExpectShape shape = ShapeOf(line);
+        if (shape.negated || shape.times >= 0 || !shape.kind->window || IsKind(shape, "nothing"))
+            throw ScenarioError(Where(line) + ": an order line names one thing sent: no not, no count, no \"" +
+                                shape.kind->name + "\"");
+        lines.push_back(std::move(line));
+    }
+    if (lines.size() < 2) throw ScenarioError(Where(step) + ": an order needs at least two lines");
+    return lines;
+}
+
+static void CheckExpectation(const ScenarioStep &step) {
+    if (step.words.size() == 2 && step.words[1] == "order")
+        OrderLines(step);
+    else
+        ShapeOf(step);
+}
 
 static bool TextMatches(const std::string &seen, const std::string &wanted, bool contains) {
     if (contains) return seen.find(wanted) != std::string::npos;
@@ -704,58 +831,65 @@ static bool ToPlayer(const Event &e, int player) {
     return e.player == player;
 }
 
+// One thing the window holds for a kind: where it was recorded and its text.
+struct Seen {
+    size_t index;
+    std::string text;
+};
+
 // What the window holds for a kind: the texts to compare.
-static std::vector<std::string> Candidates(const ExpectShape &shape, int player, size_t from, size_t to,
-                                           int channel) {
-    std::vector<std::string> seen;
+static std::vector<Seen> Candidates(const ExpectShape &shape, int player, size_t from, size_t to, int channel) {
+    std::vector<Seen> seen;
     const std::vector<Event> &events = E().events;
     std::string kind = shape.kind->name;
     std::map<int, std::string> menuPieces;
     for (size_t i = from; i < to && i < events.size(); i++) {
         const Event &e = events[i];
-        if (kind == "stuffed" && e.kind == EventKind::StuffText && e.player == player) seen.push_back(e.text);
-        else if (kind == "print" && e.kind == EventKind::ClientPrint && e.player == player) seen.push_back(e.text);
-        else if (kind == "log" && e.kind == EventKind::ServerLog) seen.push_back(e.text);
-        else if (kind == "metalog" && e.kind == EventKind::MetaLog) seen.push_back(e.text);
-        else if (kind == "developer" && e.kind == EventKind::MetaDeveloper) seen.push_back(e.text);
-        else if (kind == "error" && e.kind == EventKind::MetaError) seen.push_back(e.text);
-        else if (kind == "servercmd" && e.kind == EventKind::ServerCommand) seen.push_back(e.text);
-        else if (kind == "serverprint" && e.kind == EventKind::ServerPrint) seen.push_back(e.text);
-        else if (kind == "precache" && e.kind == EventKind::Precache) seen.push_back(e.text);
-        else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified) seen.push_back(e.text);
+        auto add = [&](const std::string &text) { seen.push_back(Seen{i, text}); };
+        if (kind == "stuffed" && e.kind == EventKind::StuffText && e.player == player) add(e.text);
+        else if (kind == "print" && e.kind == EventKind::ClientPrint && e.player == player) add(e.text);
+        else if (kind == "log" && e.kind == EventKind::ServerLog) add(e.text);
+        else if (kind == "metalog" && e.kind == EventKind::MetaLog) add(e.text);
+        else if (kind == "developer" && e.kind == EventKind::MetaDeveloper) add(e.text);
+        else if (kind == "error" && e.kind == EventKind::MetaError) add(e.text);
+        else if (kind == "servercmd" && e.kind == EventKind::ServerCommand) add(e.text);
+        else if (kind == "serverprint" && e.kind == EventKind::ServerPrint) add(e.text);
+        else if (kind == "precache" && e.kind == EventKind::Precache) add(e.text);
+        else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified) add(e.text);
+        else if (kind == "report" && e.kind == EventKind::ServerNote && e.msgName == "report") add(e.text);
         else if (kind == "sound" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
-            for (const MessageItem &item : e.items) seen.push_back(item.text);
+            for (const MessageItem &item : e.items) add(item.text);
         else if (kind == "movement" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
-            seen.push_back(e.text);
+            add(e.text);
         else if (kind == "forward" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Forward)
-            seen.push_back(e.text);
+            add(e.text);
         else if (kind == "local" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Local)
-            seen.push_back(e.text);
+            add(e.text);
         else if (kind == "refused" && e.kind == EventKind::ClientAction && e.player == player &&
                  e.value == ConsoleAction::Refused)
-            seen.push_back(e.text);
+            add(e.text);
         else if (kind == "game" && e.kind == EventKind::GameSaw && e.player == player &&
                  e.text.compare(0, 14, "ClientCommand ") == 0)
-            seen.push_back(e.text.substr(14));
+            add(e.text.substr(14));
         else if (e.kind == EventKind::Message && ToPlayer(e, player)) {
             HudTextMessage hud;
             if (kind == "hud" && DecodeHudText(e, &hud) && (channel < 0 || hud.channel == channel))
-                seen.push_back(hud.text);
+                add(hud.text);
             else if (kind == "hudstyle" && DecodeHudText(e, &hud) && (channel < 0 || hud.channel == channel)) {
                 char style[96];
                 snprintf(style, sizeof(style), "%.3f %.3f %d %d %d", hud.x, hud.y, hud.r1, hud.g1, hud.b1);
-                seen.push_back(style);
+                add(style);
             }
             else if (kind == "chat" && MessageNamed(e, "SayText"))
-                seen.push_back(FirstString(e));
+                add(FirstString(e));
             else if (kind == "message" && e.msgName == shape.args[1])
-                seen.push_back(FirstString(e));
+                add(FirstString(e));
             else if (kind == "menu" && MessageNamed(e, "ShowMenu")) {
                 menuPieces[e.player] += FirstString(e);
                 if (e.items.size() > 2 && e.items[2].number == 0) {
-                    seen.push_back(menuPieces[e.player]);
+                    add(menuPieces[e.player]);
                     menuPieces.erase(e.player);
                 }
             }
@@ -763,9 +897,6 @@ static std::vector<std::string> Candidates(const ExpectShape &shape, int player,
     }
     return seen;
 }
-
-// Anything the plugin sent that a player or the operator would notice (what
-// the stand-in game sends is marked and left out).
 static std::vector<std::string> Noticeable(int player, size_t from, size_t to) {
     std::vector<std::string> seen;
     const std::vector<Event> &events = E().events;
@@ -810,7 +941,62 @@ static std::string SeenList(const std::vector<std::string> &seen) {
     return text;
 }
 
+static std::vector<std::string> TextsOf(const std::vector<Seen> &seen) {
+    std::vector<std::string> texts;
+    for (const Seen &s : seen) texts.push_back(s.text);
+    return texts;
+}
+
+// What a stretch that lost its oldest events cannot tell.
+static std::string LostNote(const ScenarioRunner &run) {
+    return "the " + std::to_string(run.windowLost) + " oldest events since the last expectation were dropped (a stretch keeps " +
+           std::to_string(run.options.stretchLimit) + "); expect nearer to what is looked for";
+}
+
+// The things sent in the window from `from` on that a window kind looks at
+// (all of them in *seen), and those that match.
+static std::vector<Seen> Matches(const ScenarioCall &call, const ExpectShape &shape, size_t from, std::vector<Seen> *seen) {
+    int player = shape.kind->player ? call.Player(shape.first - 1) : 0;
+    int channel = -1;
+    if ((IsKind(shape, "hud") || IsKind(shape, "hudstyle")) && shape.args[1] != "any") {
+        char *end = nullptr;
+        channel = static_cast<int>(strtol(shape.args[1].c_str(), &end, 0));
+        if (*end) call.Fail("HUD channel is a number or \"any\"");
+    }
+    *seen = Candidates(shape, player, from, call.run.windowEnd, channel);
+    std::vector<Seen> matched;
+    for (const Seen &s : *seen)
+        if (shape.anyText || TextMatches(s.text, shape.args.back(), shape.contains)) matched.push_back(s);
+    return matched;
+}
+
+// "expect order": each line's first match after the previous line's.
+static void ExpectOrder(ScenarioCall &call) {
+    ScenarioRunner &run = call.run;
+    run.expectations++;
+    size_t from = run.windowStart;
+    std::string previous;
+    for (const ScenarioStep &line : OrderLines(call.step)) {
+        ScenarioCall lineCall{run, line};
+        ExpectShape shape = ShapeOf(line);
+        std::vector<Seen> seen;
+        std::vector<Seen> matched = Matches(lineCall, shape, from, &seen);
+        std::string what = line.raw.substr(strlen("expect "));
+        if (matched.empty()) {
+            run.Fail(line, "expect order: \"" + what + "\" not seen" + (previous.empty() ? "" : " after \"" + previous + "\"") +
+                               "; saw " + SeenList(TextsOf(seen)) + (run.windowLost ? "; " + LostNote(run) : ""));
+            return;
+        }
+        from = matched.front().index + 1;
+        previous = what;
+    }
+}
+
 static void VerbExpect(ScenarioCall &call) {
+    if (call.step.words.size() == 2 && call.step.words[1] == "order") {
+        ExpectOrder(call);
+        return;
+    }
     ScenarioRunner &run = call.run;
     ExpectShape shape = ShapeOf(call.step);
     run.expectations++;
@@ -825,9 +1011,15 @@ static void VerbExpect(ScenarioCall &call) {
                 run.Fail(call.step, "\"" + shape.args[0] + "\" is " + (connected ? "still connected" : "not connected"));
             return;
         }
-        player = call.Player(argBase);
+        if (kind != "field") player = call.Player(argBase);
     }
     const std::string description = call.step.raw;
+    if (kind == "exists") {
+        bool exists = MapObjectByLabel(shape.args[0]) != nullptr;
+        if (exists == shape.negated)
+            run.Fail(call.step, "\"" + shape.args[0] + "\" " + (exists ? "still exists" : "does not exist (any more)"));
+        return;
+    }
 
     if (!shape.kind->window) {
         std::string actual;
@@ -839,7 +1031,7 @@ static void VerbExpect(ScenarioCall &call) {
             }
             actual = CvarText(shape.args[0].c_str());
         } else if (kind == "field") {
-            FieldRef ref = FieldOf(call, EdictOf(player), shape.args[1]);
+            FieldRef ref = FieldOf(call, PlayerOrObject(call, argBase), shape.args[1]);
             char text[96];
             if (ref.whole) snprintf(text, sizeof(text), "%d", *ref.whole);
             else if (ref.real) snprintf(text, sizeof(text), "%g", *ref.real);
@@ -893,23 +1085,31 @@ static void VerbExpect(ScenarioCall &call) {
 
     if (kind == "nothing") {
         std::vector<std::string> seen = Noticeable(player, run.windowStart, run.windowEnd);
-        if (!seen.empty()) run.Fail(call.step, description + ": but saw " + SeenList(seen));
+        if (!seen.empty())
+            run.Fail(call.step, description + ": but saw " + SeenList(seen));
+        else if (run.windowLost)
+            run.Fail(call.step, description + ": cannot be told: " + LostNote(run));
         return;
     }
-    int channel = -1;
-    if ((kind == "hud" || kind == "hudstyle") && shape.args[1] != "any") {
-        char *end = nullptr;
-        channel = static_cast<int>(strtol(shape.args[1].c_str(), &end, 0));
-        if (*end) call.Fail("HUD channel is a number or \"any\"");
+    std::vector<Seen> seen;
+    std::vector<Seen> matched = Matches(call, shape, run.windowStart, &seen);
+    std::string saw = "; saw " + SeenList(TextsOf(seen));
+    if (shape.times >= 0) {
+        if (run.windowLost)
+            run.Fail(call.step, description + ": cannot be counted: " + LostNote(run));
+        else if (matched.size() != static_cast<size_t>(shape.times))
+            run.Fail(call.step, description + ": seen " + std::to_string(matched.size()) + " time(s)" + saw);
+    } else if (shape.negated) {
+        if (!matched.empty())
+            run.Fail(call.step, description + ": but it was sent");
+        else if (run.windowLost)
+            run.Fail(call.step, description + ": cannot be told: " + LostNote(run));
+    } else if (matched.empty()) {
+        run.Fail(call.step, description + ": not seen" + saw + (run.windowLost ? "; " + LostNote(run) : ""));
     }
-    std::vector<std::string> seen = Candidates(shape, player, run.windowStart, run.windowEnd, channel);
-    const std::string &wanted = shape.args.back();
-    bool found = false;
-    for (const std::string &s : seen)
-        if (TextMatches(s, wanted, shape.contains)) found = true;
-    if (found && shape.negated) run.Fail(call.step, description + ": but it was sent");
-    if (!found && !shape.negated) run.Fail(call.step, description + ": not seen; saw " + SeenList(seen));
 }
+
+// ---- the verb table: one row per action; add new game events here.
 
 // ---- the verb table: one row per action; add new game events here.
 
@@ -960,11 +1160,15 @@ static const ScenarioVerb VERBS[] = {
 extern const ScenarioVerb OBJECTIVE_VERBS[];
 extern const ScenarioVerb MOVEMENT_VERBS[];
 extern const ScenarioVerb SCREEN_VERBS[];
+extern const ScenarioVerb OBJECT_VERBS[];
+extern const ScenarioVerb STATUS_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
     VERBS,
     OBJECTIVE_VERBS,
     MOVEMENT_VERBS,
     SCREEN_VERBS,
+    OBJECT_VERBS,
+    STATUS_VERBS,
     nullptr,
 };
 
@@ -1009,7 +1213,7 @@ void StartRun(ScenarioRunner &run, const ScenarioOptions &options, const std::st
         throw ScenarioError("--server " + options.serverDir + ": " + error);
 }
 
-void PlayStep(ScenarioRunner &run, const ScenarioStep &step) {
+void PlayStep(ScenarioRunner &run, const ScenarioStep &step, bool expectAhead) {
     const ScenarioVerb *verb = FindVerb(step.words[0]);
     bool isExpect = step.words[0] == "expect";
     if (verb->needsServer) run.Boot();
@@ -1017,8 +1221,10 @@ void PlayStep(ScenarioRunner &run, const ScenarioStep &step) {
         run.windowEnd = E().events.size();
     } else if (!isExpect && run.lastWasExpect) {
         run.windowStart = run.windowEnd;
+        run.windowLost = 0;
     }
     run.lastWasExpect = isExpect;
+    run.expectAhead = expectAhead;
     if (verb->echo) {
         std::string text = "> " + step.raw;
         if (step.hasBody) {
@@ -1035,7 +1241,7 @@ void PlayStep(ScenarioRunner &run, const ScenarioStep &step) {
         PrintNewEvents(run.transcript);
         throw;
     }
-    PrintNewEvents(run.transcript);
+    run.AfterFrame(step);
 }
 
 int FinishRun(ScenarioRunner &run, const std::string &name) {
@@ -1048,21 +1254,21 @@ int FinishRun(ScenarioRunner &run, const std::string &name) {
         }
     }
     FILE *err = run.options.err;
-    int unexpected = UnexpectedCalls();
-    if (unexpected)
+    if (!run.booted) return run.failures ? 1 : (run.problems ? 2 : 0);
+    const Engine &e = E();
+    if (e.unexpectedCallCount)
         fprintf(err, "%s: the plugin made %d engine or Metamod call(s) the simulated server does not serve\n",
-                name.c_str(), unexpected);
+                name.c_str(), e.unexpectedCallCount);
+    for (const std::string &fatal : e.fatalErrors)
+        ReportProblem(run, name + ": the real engine would have shut the server down: " + fatal);
     if (run.failures) {
         fprintf(err, "%s: %d of %d expectation(s) failed\n", name.c_str(), run.failures, run.expectations);
         return 1;
     }
     // Every hook of the plugin writes a meta result; one it forgot is a fault Metamod would log.
-    std::map<std::string, int> unset;
-    for (const Event &event : E().events)
-        if (event.kind == EventKind::HookResult && event.value == MRES_UNSET) unset[event.text]++;
-    for (const auto &[hook, count] : unset)
+    for (const auto &[hook, count] : e.unsetHookResults)
         fprintf(err, "%s: the plugin's %s hook wrote no meta result (%d time(s))\n", name.c_str(), hook.c_str(), count);
-    if (run.options.strict && (unexpected || !unset.empty())) return 1;
+    if (run.options.strict && (e.unexpectedCallCount || !e.unsetHookResults.empty())) return 1;
     if (run.problems) return 2;
     if (run.expectations) fprintf(err, "%s: all %d expectation(s) met\n", name.c_str(), run.expectations);
     return 0;
@@ -1077,10 +1283,14 @@ int RunScenarioFile(const std::string &path, const ScenarioOptions &options) {
         // Parsed before the server's folder becomes the working directory.
         steps = ParseScenarioFile(path);
         StartRun(run, options, file.has_parent_path() ? file.parent_path().string() : ".");
-        for (const ScenarioStep &step : steps) PlayStep(run, step);
+        // Spent events are dropped once no expectation lies ahead to read them.
+        size_t lastExpect = 0;
+        for (size_t i = 0; i < steps.size(); i++)
+            if (steps[i].words[0] == "expect") lastExpect = i + 1;
+        for (size_t i = 0; i < steps.size(); i++) PlayStep(run, steps[i], i < lastExpect);
     } catch (const ScenarioError &error) {
         ReportProblem(run, error.what());
-        return 2;
+        return run.stoppedByEngine ? 1 : 2;
     }
     return FinishRun(run, path);
 }

@@ -76,6 +76,11 @@ struct ScenarioOptions {
     bool json = false;
     bool verbose = false;
     bool strict = false;   // unexpected engine calls fail the run
+    // Long runs: a stretch between expectation batches keeps at most this many
+    // events (the oldest go first), and spent events are looked for once this
+    // many new ones have piled up.
+    size_t stretchLimit = 100000;
+    size_t compactEvery = 1 << 15;
     FILE *out = stdout;
     FILE *err = stderr;
 };
@@ -89,12 +94,20 @@ struct ScenarioRunner {
     size_t windowStart = 0;       // events an expectation batch looks at start here
     size_t windowEnd = 0;
     bool lastWasExpect = false;
+    bool expectAhead = true;      // an expectation batch is still to come (else no window is kept)
+    size_t windowLost = 0;        // events of the current stretch dropped to bound a long run
+    size_t compactAt = 0;         // event count at which spent events are dropped next
+    bool stoppedByEngine = false; // a strict run ended at a fatal engine error
     int expectations = 0;
     int failures = 0;
     int problems = 0;             // lines that could not be played (the prompt goes on after them)
     ScreenBook screens;
 
     void Boot();
+    // After every server frame a verb runs, and after every line: prints what
+    // happened, ends a strict run at a fatal engine error, and drops the events
+    // that nothing will read again, so long runs keep a bounded transcript.
+    void AfterFrame(const ScenarioStep &step);
     void Fail(const ScenarioStep &step, const std::string &what);
     void Narrate(const std::string &text);
     ~ScenarioRunner();
@@ -116,7 +129,9 @@ int RunScenarioFile(const std::string &path, const ScenarioOptions &options);
 // the screens page and returns the exit status. The two first throw
 // ScenarioError when a line cannot be played.
 void StartRun(ScenarioRunner &run, const ScenarioOptions &options, const std::string &baseDir);
-void PlayStep(ScenarioRunner &run, const ScenarioStep &step);
+// expectAhead: an expectation may still read what this step causes (an
+// interactive session never knows, so keeps it).
+void PlayStep(ScenarioRunner &run, const ScenarioStep &step, bool expectAhead = true);
 int FinishRun(ScenarioRunner &run, const std::string &name);
 // Prints a problem on the error stream, secrets masked.
 void ReportProblem(const ScenarioRunner &run, const std::string &text);

@@ -6,6 +6,7 @@
 
 #include "sim/console_engine.h"
 #include "sim/host.h"
+#include "sim/map_objects.h"
 #include "sim/tfc_events.h"
 #include "sim/world.h"
 
@@ -482,9 +483,10 @@ void ServerFrame(float frameTime) {
         PlayerPostThink(EdictOf(i));
     }
 
-    // 3. Physics: StartFrame, then the game's rules update the time left
-    //    (whole seconds, as the game keeps mp_timeleft).
+    // 3. Physics: StartFrame, the entities' thinks and touches, then the game's
+    //    rules update the time left (whole seconds, as the game keeps mp_timeleft).
     StartFrame();
+    RunMapObjectPhysics();
     UpdateTimeLeft();
 
     // 4. The frame's messages go out: stuffed text reaches the consoles, and what

@@ -368,6 +368,12 @@ static bool EventLine(Transcript &t, const Event &e, Line *line) {
             line->text = "!! unexpected call: " + e.text;
             line->fields.push_back({"raw", JsonString(e.text)});
             return true;
+        case EventKind::FatalError:
+            line->who = "server";
+            line->kind = "fatal";
+            line->text = "!! FATAL ERROR, the real server shuts down here: " + Escape(e.text);
+            line->fields.push_back({"raw", JsonString(e.text)});
+            return true;
         case EventKind::Alert:
             line->who = "server";
             line->kind = "alert";

@@ -192,7 +192,7 @@ void VerbMove(ScenarioCall &call) {
     // One command a frame, in the client's packet, until his queue is empty.
     while (QueuedMoveCommands(index) > 0 && E().clients[index].connected) {
         ServerFrame();
-        PrintNewEvents(call.run.transcript);
+        call.run.AfterFrame(call.step);
     }
     batch = nullptr;
     if (quiet && current.done > 0) {

@@ -13,6 +13,7 @@
 #include "locations/areas.h"
 #include "players/playertable.h"
 #include "senders/names.h"
+#include "senders/senders.h"
 #include "tracking/messages.h"
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"
@@ -275,8 +276,12 @@ bool HandleSay(edict_t *sender) {
 
 // ---- stage 2 ----
 
+// The engine stops the server on a message numbered 0 and on one to an edict
+// that is not a connected client: until the game has registered SayText, and
+// to anyone else, nothing is sent.
 static void SendSayText(edict_t *receiver, int senderIndex, const char *line) {
     if (!userMsgIds.sayText) LookUpUserMessages();  // a chat line before the first game message
+    if (userMsgIds.sayText == 0 || !IsValidClient(receiver)) return;
     g_engfuncs.pfnMessageBegin(MSG_ONE, userMsgIds.sayText, nullptr, receiver);
     g_engfuncs.pfnWriteByte(senderIndex);
     g_engfuncs.pfnWriteString(line);

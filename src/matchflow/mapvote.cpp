@@ -106,7 +106,7 @@ void StartMapVote() {
     int validKeys = (1 << voteChoiceCount) - 1;
     for (int index = 1; index <= gpGlobals->maxClients; index++) {
         edict_t *pEntity = INDEXENT(index);
-        if (!pEntity || pEntity->free || !IsTeamPlayer(pEntity)) continue;
+        if (!IsValidClient(pEntity) || !IsTeamPlayer(pEntity)) continue;
         ShowMenuToPlayer(pEntity, validKeys, VOTE_MENU_SECONDS, menu);
     }
 }
@@ -224,10 +224,13 @@ void CountMapVotes() {
     }
 }
 
+// Only to a connected client and with a known message number: the engine stops
+// the server on a message to anyone else or numbered 0.
 void ShowMenuToPlayer(edict_t *pEntity, int validKeys, int displaySeconds, const char *text) {
-    if (!pEntity || !text || !text[0]) return;
+    if (!IsValidClient(pEntity) || !text || !text[0]) return;
     int showMenu = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "ShowMenu", nullptr);
     if (showMenu == 0) showMenu = g_engfuncs.pfnRegUserMsg("ShowMenu", -1);
+    if (showMenu <= 0) return;
 
     char piece[VOTE_MENU_PIECE + 1];
     size_t remaining = strlen(text);

@@ -32,8 +32,9 @@ static int WireValue(float value, float scale, int low, int high) {
 static int WirePosition(float value) { return WireValue(value, HUD_POSITION_SCALE, -32768, 32767); }
 static int WireTime(float value) { return WireValue(value, HUD_TIME_SCALE, 0, 65535); }
 
+// Only to a client: the engine stops the server on a message to one edict that is not one.
 void SendHudText(edict_t *pEntity, const hudtextparms_t &params, const char *text) {
-    if (!pEntity || !text || !text[0]) return;
+    if (!IsValidClient(pEntity) || !text || !text[0]) return;
     char wireText[HUD_TEXT_MAX + 1];
     StrCopy(wireText, text);
 

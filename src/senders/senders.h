@@ -9,7 +9,7 @@ constexpr int HUD_TEXT_MAX = 511;    // characters of one HUD text on the wire
 // Every caller starts from a copy of this block.
 extern const hudtextparms_t defaultHudTextParams;
 
-// One TE_TEXTMESSAGE to the player; nothing for a null edict or a null/empty text.
+// One TE_TEXTMESSAGE to the player; nothing unless IsValidClient(pEntity), nothing for a null/empty text.
 void SendHudText(edict_t *pEntity, const hudtextparms_t &params, const char *text);
 // A chat line as if said by the sender; nothing unless IsValidClient(sender).
 void SayTextFromPlayer(const char *text, edict_t *sender);

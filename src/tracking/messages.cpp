@@ -15,10 +15,14 @@ static const float NO_ORIGIN[3] = {0.0f, 0.0f, 0.0f};
 // An unknown number (0) never matches.
 static bool CapturedIs(int id) { return id != 0 && messageCapture.type == id; }
 
-void TrackMessageBegin(int msg_dest, int msg_type, const float * /*pOrigin*/, edict_t *ed) {
+void TrackMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
     MessageCapture &capture = messageCapture;
     capture.destination = msg_dest;
     capture.type = msg_type;
+    capture.messageOpen = true;
+    capture.messageEdict = ed;
+    capture.hasOrigin = pOrigin != nullptr;
+    for (int axis = 0; axis < 3; axis++) capture.origin[axis] = pOrigin ? pOrigin[axis] : 0.0f;
     if (userMsgIds.textMsg == 0) LookUpUserMessages();
     if (msg_dest == MSG_ALL && CapturedIs(userMsgIds.deathMsg)) capture.killerSeen = false;
     if (msg_dest == MSG_ONE && ed) {
@@ -103,15 +107,25 @@ void TrackWriteString(const char *sz) {
         OnStringToAll(text);
 }
 
+static bool ToOneClient(int destination) { return destination == MSG_ONE || destination == MSG_ONE_UNRELIABLE; }
+
 // Clients that draw only plain HudText get every HudTextPro text a second
-// time. The calls go straight to the engine: through our own hooks the repeat
-// would see HudTextPro again and never end.
+// time, sent to exactly the receivers of the HudTextPro: its destination, its
+// own edict and origin. The engine stops the server on a broadcast naming an
+// entity and on a message to one client naming none, so the receiver is never
+// taken from an earlier message. The calls go straight to the engine: through
+// our own hooks the repeat would see HudTextPro again and never end.
 void TrackMessageEnd() {
-    const MessageCapture &capture = messageCapture;
-    if (CvarFloat("corvid_fixhudmsgs") != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
+    MessageCapture &capture = messageCapture;
+    bool ended = capture.messageOpen;  // an end without a begin ends nothing we could repeat
+    capture.messageOpen = false;
+    if (!ended || CvarFloat("corvid_fixhudmsgs") != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
     if (userMsgIds.hudText == 0) return;
+    edict_t *receiver = ToOneClient(capture.destination) ? capture.messageEdict : nullptr;
+    if (ToOneClient(capture.destination) && !receiver) return;  // nobody to repeat it to
     g_engfuncs.pfnMessageEnd();
-    g_engfuncs.pfnMessageBegin(capture.destination, userMsgIds.hudText, NO_ORIGIN, capture.receiver);
+    g_engfuncs.pfnMessageBegin(capture.destination, userMsgIds.hudText, capture.hasOrigin ? capture.origin : NO_ORIGIN,
+                               receiver);
     g_engfuncs.pfnWriteString(capture.lastText);
 }
 

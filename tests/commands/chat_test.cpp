@@ -1,9 +1,12 @@
 // Token replacement, the name tables, first-stage expansion with hostile
 // inserted text, the decorated second stage, and the aim trace.
+#include <algorithm>
+
 #include "commands/commands.h"
 #include "senders/names.h"
 #include "locations/areas.h"
 #include "tests/commands/fixture.h"
+#include "tracking/messages.h"
 
 using corvid_test::InProcessServer;
 
@@ -289,6 +292,36 @@ TEST(Chat, TeamLineReachesTeamMatesAndSenderOnly) {
     for (const auto &line : InProcessServer::ChatLines()) receivers.push_back(line.receiver);
     EXPECT_EQ(receivers, (std::vector<int>{1, 2, 4, 3}));
     EXPECT_EQ(InProcessServer::Logs().back(), "\"Carol<3><STEAM_0:0:3><Blue>\" say \"all %h\"\n");
+}
+
+// A slot whose player left keeps what the game leaves on its edict (class name
+// and team), but no client is there: the engine stops the server on a message
+// to it. Nor is a chat line begun while the game has no SayText number.
+TEST(Chat, LinesGoOnlyToConnectedClientsAndNeverAsMessageZero) {
+    InProcessServer server;
+    InProcessServer::Options("512");
+    server.Player(1, "Alice", 2);
+    server.Player(2, "Bob", 2);
+    server.Player(3, "Carol", 2);
+    sim::DisconnectPlayer(2);
+    edict_t *left = sim::EdictOf(2);
+    left->v.classname = sim::AllocString("player");
+    left->v.team = 2;
+    InProcessServer::ClearEvents();
+    sim::PlayerCommand(1, "say_team \"inc\"");
+    std::vector<int> receivers;
+    for (const auto &line : InProcessServer::ChatLines()) receivers.push_back(line.receiver);
+    EXPECT_EQ(receivers, (std::vector<int>{3, 1}));
+
+    auto &messages = sim::E().userMessages;
+    messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                  [](const sim::UserMessage &m) { return m.name == "SayText"; }),
+                   messages.end());
+    userMsgIds.sayText = 0;
+    InProcessServer::ClearEvents();
+    sim::PlayerCommand(1, "say_team \"again\"");
+    EXPECT_TRUE(corvid_test::PluginMessages().empty());
+    EXPECT_EQ(InProcessServer::Logs().size(), 1u);  // the line is still logged
 }
 
 // Two players facing each other along x, eyes at the same height.

@@ -26,7 +26,10 @@ struct InProcessServer {
             for (auto &label : record.dropLabel) strcpy(label, FLAG_AT_BASE);
         }
     }
-    ~InProcessServer() { sim::UnloadPlugin(); }
+    ~InProcessServer() {
+        ExpectNoFatalErrors();
+        sim::UnloadPlugin();
+    }
 
     // A human on a team, alive with a class, with the record a connect leaves.
     // What the connect itself sent (welcome, aliases) is cleared away.

@@ -166,6 +166,21 @@ TEST_F(MapVote, MenuTextAndKeys) {
     EXPECT_TRUE(Menus(6).empty());
 }
 
+// A slot whose player left keeps his team on its edict, but no client is
+// there: the engine stops the server on a menu sent to it.
+TEST_F(MapVote, MenusGoOnlyToConnectedClients) {
+    sim::SetCvar("corvid_mapvotelist", "2fort;well");
+    StartMap("2fort", 3);
+    TeamsAll(1);
+    sim::ServerDisconnect(5, "left the game");
+    sim::EdictOf(5)->v.classname = sim::AllocString("player");
+    SetTeam(5, 1);
+    ClearEvents();
+    Frames(61.0f, 0.5f);
+    EXPECT_EQ(Menus(1).size(), 1u);
+    EXPECT_TRUE(Menus(5).empty());
+}
+
 TEST_F(MapVote, LongMenuArrivesInPiecesOf176) {
     std::string list;
     for (int i = 0; i < 4; i++) {

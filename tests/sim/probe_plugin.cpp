@@ -106,6 +106,12 @@ static void ClientCommand(edict_t *ed) {
         engine.pfnWriteByte(0);
         engine.pfnWriteString("\x02Probe: hello\n");
         engine.pfnMessageEnd();
+    } else if (!strcmp(word, "probe_bad_message")) {
+        // A broadcast naming a receiver: the real engine ends the server here.
+        engine.pfnMessageBegin(MSG_ALL, utilities->pfnGetUserMsgID(&probeInfo, "SayText", nullptr), nullptr, ed);
+        engine.pfnWriteByte(0);
+        engine.pfnWriteString("\x02Probe: too late\n");
+        engine.pfnMessageEnd();
     } else if (!strcmp(word, "probe_stuff")) {
         engine.pfnClientCommand(ed, "strigger_redrawhud;");
     } else if (!strcmp(word, "strigger_redrawhud")) {

@@ -1,11 +1,15 @@
 // The simulator is test equipment: its console, world, HUD decoding and
 // scenario reporting must be right for a passing scenario to mean anything.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "sim/console.h"
 #include "sim/engine.h"
@@ -292,12 +296,7 @@ struct ScenarioRun {
     std::string out, err;
 };
 
-ScenarioRun PlayScenario(const std::string &name, const std::string &text) {
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << text;
-    sim::ScenarioOptions options;
-    const char *plugin = getenv("CORVID_PLUGIN");
-    options.pluginPath = plugin ? plugin : "";
+ScenarioRun PlayFile(const std::string &path, sim::ScenarioOptions options) {
     options.out = tmpfile();
     options.err = tmpfile();
     ScenarioRun run;
@@ -311,6 +310,22 @@ ScenarioRun PlayScenario(const std::string &name, const std::string &text) {
     }
     return run;
 }
+
+sim::ScenarioOptions PluginOptions() {
+    sim::ScenarioOptions options;
+    const char *plugin = getenv("CORVID_PLUGIN");
+    options.pluginPath = plugin ? plugin : "";
+    return options;
+}
+
+ScenarioRun PlayScenario(const std::string &name, const std::string &text,
+                         const sim::ScenarioOptions &options = PluginOptions()) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return PlayFile(path, options);
+}
+
+bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 TEST(Scenario, ProblemsNameFileLineAndWhatWasSeen) {
     ScenarioRun syntax = PlayScenario("syntax.scn", "map 2fort\n\n# comment\nfly Alice\n");
@@ -337,6 +352,214 @@ TEST(Scenario, ExpectationsLookOnlyAtWhatHappenedSinceTheLastBatch) {
                           "map 2fort\nconnect Alice\nstuff Alice \"one;\"\nexpect stuffed Alice \"one;\"\n"
                           "stuff Alice \"two;\"\nexpect not stuffed Alice \"one;\"\nexpect stuffed Alice \"two;\"\n");
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// "any" is a wildcard for the text of what was sent, never a text of its own;
+// where a value is compared it is refused.
+TEST(Scenario, AnyMatchesEveryTextSent) {
+    ScenarioRun run = PlayScenario("any.scn",
+                                   "map 2fort\nconnect Alice\nconnect Bob\nframe\n"
+                                   "expect stuffed Bob \"corvidconfig;\"\n"
+                                   "stuff Alice \"say hi;\"\n"
+                                   "expect stuffed Alice any\n"
+                                   "expect not stuffed Bob any\n"
+                                   "expect not stuffed Alice any\n"
+                                   "expect not hud Bob 12 any\n"
+                                   "expect stuffed Alice contains any\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, "any.scn:9: expect not stuffed Alice any: but it was sent")) << run.err;
+    EXPECT_TRUE(Has(run.err, "any.scn:11: expect stuffed Alice contains any: not seen")) << run.err;
+    EXPECT_TRUE(Has(run.err, "2 of 6 expectation(s) failed")) << run.err;
+
+    ScenarioRun value = PlayScenario("anyvalue.scn", "map 2fort\nexpect cvar mp_timelimit any\n");
+    EXPECT_EQ(value.status, 2);
+    EXPECT_TRUE(Has(value.err, "anyvalue.scn:2: \"any\" matches what was sent")) << value.err;
+}
+
+TEST(Scenario, CountsAndOrder) {
+    const std::string setup = "map 2fort\nconnect Alice\nframe\nexpect stuffed Alice \"corvidconfig;\"\n"
+                              "stuff Alice \"one;\"\nstuff Alice \"two;\"\nstuff Alice \"one;\"\n";
+    ScenarioRun met = PlayScenario("order.scn", setup +
+                                                    "expect 2 times stuffed Alice \"one;\"\n"
+                                                    "expect 0 times stuffed Alice \"three;\"\n"
+                                                    "expect 3 times stuffed Alice any\n"
+                                                    "expect order <<END\n"
+                                                    "stuffed Alice \"one;\"\n"
+                                                    "stuffed Alice \"two;\"\n"
+                                                    "stuffed Alice \"one;\"\n"
+                                                    "END\n");
+    EXPECT_EQ(met.status, 0) << met.err;
+
+    ScenarioRun unmet = PlayScenario("unordered.scn", setup +
+                                                          "expect 1 times stuffed Alice \"one;\"\n"
+                                                          "expect order <<END\n"
+                                                          "stuffed Alice \"two;\"\n"
+                                                          "stuffed Alice \"one;\"\n"
+                                                          "stuffed Alice \"two;\"\n"
+                                                          "END\n");
+    EXPECT_EQ(unmet.status, 1);
+    EXPECT_TRUE(Has(unmet.err, "unordered.scn:8: expect 1 times stuffed Alice \"one;\": seen 2 time(s)")) << unmet.err;
+    EXPECT_TRUE(Has(unmet.err, "unordered.scn:12: expect order: \"stuffed Alice \"two;\"\" not seen after "
+                                 "\"stuffed Alice \"one;\"\"")) << unmet.err;
+
+    ScenarioRun wrong = PlayScenario("badorder.scn", "map 2fort\nexpect order <<END\nnot log x\nlog y\nEND\n");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(Has(wrong.err, "badorder.scn:3: an order line names one thing sent")) << wrong.err;
+}
+
+// Long runs keep a bounded transcript: a stretch between expectations that
+// outgrows its limit loses its oldest events, and what needs the whole
+// stretch says it cannot be told instead of passing.
+TEST(Scenario, LongStretchLosesItsOldestEventsAndSaysSo) {
+    sim::ScenarioOptions options = PluginOptions();
+    options.stretchLimit = 20;
+    options.compactEvery = 1;
+    ScenarioRun run = PlayScenario("stretch.scn",
+                                   "cvar corvid_options 2047\ncvar corvid_webupdate 0\nmap 2fort 30\nconnect Alice\n"
+                                   "config Alice <<END\nalias corvidconfig shud\nEND\nspawn Alice soldier blue\n"
+                                   "wait 60 quiet\n"
+                                   "expect hud Alice 12 contains \"[ timeleft - 28:\"\n"
+                                   "expect not hud Alice 12 \"never sent\"\n"
+                                   "expect 60 times hud Alice 12 any\n",
+                                   options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(Has(run.err, "stretch.scn:10")) << run.err;
+    EXPECT_TRUE(Has(run.err, "stretch.scn:11: expect not hud Alice 12 \"never sent\": cannot be told: the ")) << run.err;
+    EXPECT_TRUE(Has(run.err, "stretch.scn:12: expect 60 times hud Alice 12 any: cannot be counted")) << run.err;
+}
+
+// The simulator run as CTest runs it, its transcript with what differs from
+// run to run taken out: the names of temporary game directories and the wall
+// clock in demo names.
+ScenarioRun RunSimulator(const std::string &arguments) {
+    std::string command = std::string(CORVID_SIM_BINARY) + " --strict --plugin " + getenv("CORVID_PLUGIN") + " " +
+                          arguments + " 2>/dev/null";
+    ScenarioRun run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "", "popen failed"};
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string temp = "/tmp/corvid-sim-";
+    for (size_t at = run.out.find(temp); at != std::string::npos; at = run.out.find(temp, at + temp.size()))
+        run.out.erase(at + temp.size(), 6);
+    run.out = std::regex_replace(run.out, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}"), "DATE-TIME");
+    return run;
+}
+
+// Dropping spent events changes nothing a scenario shows or checks: every
+// scenario reads the same and ends the same when they go after every frame.
+TEST(Scenario, DroppingSpentEventsChangesNoScenario) {
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(CORVID_TEST_SOURCE_DIR "/tests/scenarios"))
+        if (entry.path().extension() == ".scn") files.push_back(entry.path());
+    ASSERT_GT(files.size(), 10u);
+    for (const std::filesystem::path &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        ScenarioRun kept = RunSimulator(file.string());
+        ScenarioRun dropped = RunSimulator("--compact-every 1 " + file.string());
+        EXPECT_EQ(kept.status, 0);
+        EXPECT_EQ(dropped.status, kept.status);
+        EXPECT_TRUE(dropped.out == kept.out) << "the transcripts differ";
+    }
+}
+
+// The screens page follows the events as they come, so it draws the same
+// screens when spent events go after every frame.
+TEST(Scenario, DroppingSpentEventsKeepsTheScreensPage) {
+    const std::string example = CORVID_TEST_SOURCE_DIR "/examples/server.scn";
+    const std::string folder = CORVID_TEST_SOURCE_DIR "/examples/server/tfc";
+    std::string pages[2];
+    const char *const modes[] = {"", "--compact-every 1 "};
+    for (int i = 0; i < 2; i++) {
+        std::string page = ::testing::TempDir() + "corvid-screens-" + std::to_string(i) + ".html";
+        ScenarioRun run = RunSimulator(std::string(modes[i]) + "--server " + folder + " --screens " + page + " " + example);
+        ASSERT_EQ(run.status, 0) << modes[i];
+        std::ifstream in(page, std::ios::binary);
+        pages[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::remove(page.c_str());
+    }
+    EXPECT_NE(pages[0].find("<html"), std::string::npos);
+    EXPECT_TRUE(pages[0] == pages[1]) << "the screens pages differ";
+}
+
+// Each broken message rule is a fatal error of the real engine, named with
+// the call; messages that keep the rules pass.
+TEST(EngineRules, EveryBrokenMessageRuleIsAFatalErrorNamingTheCall) {
+    sim::ResetEngine(4);
+    const enginefuncs_t &engine = sim::EngineTable();
+    int sayText = engine.pfnRegUserMsg("SayText", -1);
+    sim::E().clients[1].connected = true;
+    edict_t *client = sim::EdictOf(1), *emptySlot = sim::EdictOf(2), *wall = sim::CreateEntity("func_wall");
+    const std::string call = "the plugin called pfnMessageBegin(";
+    const struct {
+        const char *name;
+        int dest;
+        int type;
+        edict_t *ed;
+        std::string error;  // empty: no error
+    } cases[] = {
+        {"one client", MSG_ONE, sayText, client, ""},
+        {"one client, unreliable", MSG_ONE_UNRELIABLE, sayText, client, ""},
+        {"everyone", MSG_ALL, sayText, nullptr, ""},
+        {"visible set", MSG_PVS, SVC_TEMPENTITY, nullptr, ""},
+        {"everyone, naming a receiver", MSG_ALL, sayText, client,
+         call + "MSG_ALL, 64 SayText, edict 1): Invalid message; cannot use broadcast message with a target entity"},
+        {"spectators, naming a receiver", MSG_SPEC, sayText, client,
+         call + "MSG_SPEC, 64 SayText, edict 1): Invalid message; cannot use broadcast message with a target entity"},
+        {"one client, no receiver", MSG_ONE, sayText, nullptr,
+         call + "MSG_ONE, 64 SayText, no edict): a message to one client without a receiving edict"},
+        {"unreliable, no receiver", MSG_ONE_UNRELIABLE, sayText, nullptr,
+         call + "MSG_ONE_UNRELIABLE, 64 SayText, no edict): a message to one client without a receiving edict"},
+        {"empty slot", MSG_ONE, sayText, emptySlot,
+         call + "MSG_ONE, 64 SayText, edict 2): the receiving edict is not a connected client"},
+        {"not a client", MSG_ONE, sayText, wall,
+         call + "MSG_ONE, 64 SayText, edict 5): the receiving edict is not a connected client"},
+        {"type 0", MSG_ALL, 0, nullptr, call + "MSG_ALL, 0, no edict): message type 0"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        int before = sim::E().fatalErrorCount;
+        engine.pfnMessageBegin(row.dest, row.type, nullptr, row.ed);
+        engine.pfnMessageEnd();
+        if (row.error.empty()) {
+            EXPECT_EQ(sim::E().fatalErrorCount, before);
+            continue;
+        }
+        ASSERT_EQ(sim::E().fatalErrorCount, before + 1);
+        EXPECT_EQ(sim::E().fatalErrors.back(), row.error);
+        EXPECT_EQ(sim::EventsOf(sim::EventKind::FatalError).back()->text, row.error);
+    }
+    engine.pfnMessageBegin(MSG_ALL, sayText, nullptr, nullptr);
+    engine.pfnMessageBegin(MSG_ALL, SVC_TEMPENTITY, nullptr, nullptr);
+    EXPECT_EQ(sim::E().fatalErrors.back(),
+              call + "MSG_ALL, 23, no edict): a message was begun while message 64 SayText of the plugin is still open");
+    engine.pfnMessageEnd();
+}
+
+// A strict run ends at the line where the real server would have stopped and
+// names the call; a plain run goes on and warns at the end.
+TEST(Scenario, StrictRunStopsWhereTheRealServerWould) {
+    sim::ScenarioOptions options;
+    options.pluginPath = CORVID_PROBE_PLUGIN;
+    const std::string text = "map 2fort\nconnect Alice\ncmd Alice probe_bad_message\n"
+                             "expect chat Alice \"Probe: too late\"\n";
+    const std::string named = "the plugin called pfnMessageBegin(MSG_ALL, 75 SayText, edict 1): Invalid message; "
+                              "cannot use broadcast message with a target entity";
+    options.strict = true;
+    ScenarioRun strict = PlayScenario("fatal.scn", text, options);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_TRUE(Has(strict.err, "fatal.scn:3: the real engine shuts the server down here: " + named)) << strict.err;
+    EXPECT_FALSE(Has(strict.err, "expectation")) << strict.err;
+    EXPECT_TRUE(Has(strict.out, "!! FATAL ERROR, the real server shuts down here: " + named)) << strict.out;
+
+    options.strict = false;
+    ScenarioRun plain = PlayScenario("fatal.scn", text, options);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(Has(plain.err, "fatal.scn: the real engine would have shut the server down: " + named)) << plain.err;
+    EXPECT_TRUE(Has(plain.err, "all 1 expectation(s) met")) << plain.err;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Readers for what the engine emulation recorded, shared by the in-process
 // and the loaded-library fixtures.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,12 @@
 namespace corvid_test {
 
 inline void ClearEvents() { sim::E().events.clear(); }
+
+// Every call since the engine's reset that the real engine answers by ending
+// the server process (a message breaking its rules) fails the test.
+inline void ExpectNoFatalErrors() {
+    for (const std::string &text : sim::E().fatalErrors) ADD_FAILURE() << "the real engine would stop here: " << text;
+}
 
 // Texts of the events of one kind, for one player (-1: any).
 inline std::vector<std::string> Texts(sim::EventKind kind, int player = -1) {

@@ -32,6 +32,7 @@ protected:
         sim::E().gameDir = gameDir;
     }
     void TearDown() override {
+        corvid_test::ExpectNoFatalErrors();
         sim::UnloadPlugin();
         sim::E().gameDir.clear();
         std::error_code ignored;

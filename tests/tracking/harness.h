@@ -35,5 +35,8 @@ inline edict_t *JoinTeam(int index, const std::string &name, int team) {
 class InProcess : public ::testing::Test {
   protected:
     void SetUp() override { BootInProcess(); }
-    void TearDown() override { sim::UnloadPlugin(); }
+    void TearDown() override {
+        corvid_test::ExpectNoFatalErrors();
+        sim::UnloadPlugin();
+    }
 };

@@ -187,7 +187,10 @@ class BuiltPlugin : public ::testing::Test {
         JoinTeam(1, "blue1", 1);
         JoinTeam(2, "red2", 2);
     }
-    void TearDown() override { sim::UnloadPlugin(); }
+    void TearDown() override {
+        corvid_test::ExpectNoFatalErrors();
+        sim::UnloadPlugin();
+    }
 };
 
 TEST_F(BuiltPlugin, GameMessagesLeaveUnchangedAndIgnored) {
@@ -255,6 +258,53 @@ TEST_F(BuiltPlugin, HudTextProRepeatedAsHudTextWhenSwitchedOn) {
         EXPECT_EQ(messages[1]->items[0].text, "Your flag is in danger");
         EXPECT_EQ(sim::UnexpectedCalls(), 0);
     }
+}
+
+// The repeat goes where its HudTextPro went: the same destination and origin,
+// that message's own receiver for the one-client destinations and none for the
+// broadcasts. A HudTextPro to player 2 alone comes first each time: its
+// receiver must not leak into the next repeat.
+TEST_F(BuiltPlugin, HudTextProRepeatGoesToTheSameReceivers) {
+    sim::SetCvar("corvid_fixhudmsgs", "1");
+    int hudTextPro = sim::EngineTable().pfnRegUserMsg("HudTextPro", -1);
+    const float origin[3] = {64.0f, -128.0f, 32.0f};
+    const struct {
+        const char *name;
+        int dest;
+        int to;
+        const float *origin;
+    } cases[] = {
+        {"one", MSG_ONE, 1, nullptr},
+        {"one unreliable", MSG_ONE_UNRELIABLE, 1, nullptr},
+        {"all", MSG_ALL, 0, nullptr},
+        {"broadcast", MSG_BROADCAST, 0, nullptr},
+        {"potentially visible set", MSG_PVS, 0, origin},
+        {"all reliable, with an origin", MSG_ALL, 0, origin},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        sim::SendHudTextProTo(2, "to player 2 alone");
+        sim::E().events.clear();
+        sim::GameMessageBegin(row.dest, hudTextPro, row.origin, row.to ? sim::EdictOf(row.to) : nullptr);
+        sim::GameWriteString("#2fort_enemy_flag_returned");
+        sim::GameWriteByte(0);
+        sim::GameMessageEnd();
+        std::vector<const sim::Event *> messages = sim::EventsOf(EventKind::Message);
+        ASSERT_EQ(messages.size(), 2u);
+        const sim::Event &repeat = *messages[1];
+        EXPECT_EQ(repeat.msgName, "HudText");
+        EXPECT_TRUE(repeat.fromPlugin);
+        EXPECT_EQ(repeat.msgDest, row.dest);
+        EXPECT_EQ(repeat.player, row.to);
+        for (int axis = 0; axis < 3; axis++) EXPECT_EQ(repeat.origin[axis], row.origin ? row.origin[axis] : 0.0f);
+        ASSERT_EQ(repeat.items.size(), 1u);
+        EXPECT_EQ(repeat.items[0].text, "#2fort_enemy_flag_returned");
+    }
+    // An end with no message begun (a game's slip) repeats nothing.
+    sim::SendHudTextProTo(2, "to player 2 alone");
+    sim::E().events.clear();
+    sim::GameMessageEnd();
+    EXPECT_TRUE(PluginMessages().empty());
 }
 
 TEST_F(BuiltPlugin, HudTextToAllIsNotAPlayerRule) {

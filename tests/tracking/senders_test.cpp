@@ -118,6 +118,17 @@ TEST_F(Senders, NothingForEmptyTextOrNoPlayer) {
     EXPECT_TRUE(PluginMessages().empty());
 }
 
+// A message to one client stops the real server unless that is a connected
+// client: an empty slot (whatever the game left on it) or another entity gets nothing.
+TEST_F(Senders, HudTextOnlyToConnectedClients) {
+    edict_t *emptySlot = sim::EdictOf(2);
+    emptySlot->v.classname = sim::AllocString("player");
+    edict_t *grenade = sim::CreateEntity("normalgrenade");
+    SendHudText(emptySlot, defaultHudTextParams, "x");
+    SendHudText(grenade, defaultHudTextParams, "x");
+    EXPECT_TRUE(PluginMessages().empty());
+}
+
 TEST_F(Senders, SayTextFromPlayerAndServer) {
     SayTextFromPlayer("blue1 was kicked %s\n", player);
     SayTextFromServer("vote started\n");
