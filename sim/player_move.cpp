@@ -31,8 +31,8 @@ struct MovementState {
     MoveObserver observer = nullptr;
     std::string levelMap;     // PM_Init runs once per level, before its first command
     double levelTime = -1.0;
-    int lastFrame = 0;        // a server booted afresh counts frames and events from zero again
-    size_t lastEvents = 0;
+    int lastFrame = 0;        // a server booted afresh counts frames from zero again
+    int boot = 0;             // the engine reset these commands belong to
     bool stale = false;
 };
 
@@ -287,7 +287,7 @@ void InitForLevel(pmsim::PmWorld &world) {
 void RunCommand(int index) {
     if (!movement || index < 1 || index > MAX_SIM_CLIENTS || !E().clients[index].connected) return;
     // Left from an earlier server in this process: idle until a scenario moves someone again.
-    if (E().frameNumber < movement->lastFrame || E().events.size() < movement->lastEvents) movement->stale = true;
+    if (E().frameNumber < movement->lastFrame || E().boots != movement->boot) movement->stale = true;
     if (movement->stale) return;
     movement->lastFrame = E().frameNumber;
     ClientMove &client = ClientOf(index);
@@ -337,17 +337,15 @@ void RunCommand(int index) {
     outcome.waterlevel = p.waterlevel;
     outcome.movetype = p.movetype;
     for (int s = 0; s < step.soundCount; s++) outcome.sounds.emplace_back(step.sounds[s].sample);
-    movement->lastEvents = E().events.size();
     if (movement->observer) movement->observer(index, command, outcome, queued);
 }
 
 }  // namespace
 
 void InstallPlayerMovement() {
-    bool rebooted = movement && (movement->stale || E().frameNumber < movement->lastFrame || E().events.size() < movement->lastEvents);
+    bool rebooted = movement && (movement->stale || E().frameNumber < movement->lastFrame || E().boots != movement->boot);
     if (movement && !rebooted) {
         movement->lastFrame = E().frameNumber;
-        movement->lastEvents = E().events.size();
         SV().playerMove = RunCommand;
         return;
     }
@@ -358,7 +356,7 @@ void InstallPlayerMovement() {
     movement->observer = observer;
     movement->world = std::make_unique<pmsim::PmWorld>(HostMove, HostInit);
     movement->lastFrame = E().frameNumber;
-    movement->lastEvents = E().events.size();
+    movement->boot = E().boots;
     SV().playerMove = RunCommand;
 }
 
@@ -384,6 +382,9 @@ void SetMoveObserver(MoveObserver observer) {
     InstallPlayerMovement();
     movement->observer = observer;
 }
+
+long MovementEngineCalls() { return movement && movement->world ? movement->world->EngineCalls() : 0; }
+long MovementTraceCalls() { return movement && movement->world ? movement->world->TraceCalls() : 0; }
 
 std::string MoveFlagsText(int flags, int waterlevel) {
     static const struct {
