@@ -1,5 +1,6 @@
 // Console variables, server commands and the corvid_options feature bits.
-// Values are read afresh at every use; nothing is cached.
+// Values are read afresh at every use: through the engine's own record of
+// the variable, which the engine updates in place whenever it is set.
 #pragma once
 #include "base/plugin.h"
 
@@ -19,18 +20,64 @@ constexpr int OPT_PIPEBOMBS = 0x400;        // stop stuck pipebombs
 // The plugin's version text, also the value of corvid_version.
 extern const char CORVID_VERSION[];
 
-float CvarFloat(const char *name);
+// The variables the plugin reads. The first rows are its own, in registration
+// order; the rest belong to the game or the engine.
+enum class Cvar {
+    Version,
+    Options,
+    Triggers,
+    SpeedLimit,
+    Scores,
+    FoxbotAreas,
+    FixHudMsgs,
+    WebUpdate,
+    MapVote,
+    MapVoteList,
+    MapVoteTime,
+    WebHost,
+    TimeLeft,            // mp_timeleft, the game's, in seconds
+    TimeLimit,           // mp_timelimit, the game's, in minutes
+    ClanBattlePrematch,  // tfc_clanbattle_prematch, the game's
+    MapCycleFile,        // the engine's
+    HostName,
+    Ip,
+    Port,
+    VisibleMaxPlayers,   // sv_visiblemaxplayers
+    Count
+};
+
+// Read through the engine's record (pfnCVarGetPointer), as fresh as a read by
+// name without the engine's walk over every registered variable. The game
+// registers its variables after our GameInit: a record is looked up at its
+// first use, and while missing again at most once per map start; until then
+// the variable reads as its default (ours as registered, "" for the game's,
+// which is what a read by name of a missing variable gives).
+float CvarFloat(Cvar id);
 // Float value truncated toward zero; values beyond the int range saturate.
+int CvarInt(Cvar id);
+const char *CvarString(Cvar id);
+const char *CvarName(Cvar id);
+
+// By name: the engine walks its list of every variable. Not for frame,
+// movement or client-command paths.
+float CvarFloat(const char *name);
 int CvarInt(const char *name);
 const char *CvarString(const char *name);
+
+// ServerActivate: variables still missing may be looked up once more.
+void NoteMapStartForVariables();
 
 // corvid_options truncated; the per-player switch is on when it is not negative.
 int Options();
 bool SwitchOn();
 bool FeatureOn(int bit);
 
-// Registers the eleven variables (plus corvid_webhost), in order.
+// Registers the eleven variables (plus corvid_webhost), in order, and takes
+// the engine's record of each.
 void RegisterConsoleVariables();
+
+// No record known and no map started, as in a freshly loaded library. For tests.
+void FreshLoadConfig();
 
 // Number of variables registered and access to their records, for tests and tools.
 int ConsoleVariableCount();

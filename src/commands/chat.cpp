@@ -100,7 +100,7 @@ static void FillOwnFlag(edict_t *sender, PlayerRecord *, char *out, size_t size)
     StrCopy(out, size, strcmp(flag.flagState, FLAG_AT_BASE) == 0 ? FLAG_AT_BASE : flag.dropLabel[OwnTeam(sender)]);
 }
 static void FillTimeLeft(edict_t *, PlayerRecord *, char *out, size_t size) {
-    int seconds = CvarInt("mp_timeleft");
+    int seconds = CvarInt(Cvar::TimeLeft);
     StrFormat(out, size, "%d:%02d", seconds / 60, seconds % 60);
 }
 static void FillLocation(edict_t *sender, PlayerRecord *, char *out, size_t size) {

@@ -133,7 +133,7 @@ static void ReadNextMap(const char *text, int length, char *mapName, size_t size
 
 bool NextMapInCycle(char *mapName, size_t size) {
     StrCopy(mapName, size, "");
-    const char *cycleFile = g_engfuncs.pfnCVarGetString("mapcyclefile");
+    const char *cycleFile = CvarString(Cvar::MapCycleFile);
     if (!cycleFile) return false;
     int length = 0;
     byte *file = g_engfuncs.pfnLoadFileForMe(cycleFile, &length);
@@ -144,7 +144,7 @@ bool NextMapInCycle(char *mapName, size_t size) {
 }
 
 static bool Cmd_NextMap(edict_t *pEntity, PlayerRecord *) {
-    if (!g_engfuncs.pfnCVarGetString("mapcyclefile")) return true;
+    if (!CvarString(Cvar::MapCycleFile)) return true;
     char mapName[MAP_WORD_SIZE];
     char reply[REPLY_SIZE];
     StrFormat(reply, sizeof(reply), "Next map in cycle: %s\n",
@@ -155,7 +155,7 @@ static bool Cmd_NextMap(edict_t *pEntity, PlayerRecord *) {
 
 static bool Cmd_TimeLeft(edict_t *pEntity, PlayerRecord *) {
     if (gpMetaGlobals->status == MRES_SUPERCEDE) return false;  // another plugin answered
-    int seconds = CvarInt("mp_timeleft");
+    int seconds = CvarInt(Cvar::TimeLeft);
     char reply[REPLY_SIZE];
     StrFormat(reply, sizeof(reply), "timeleft on this map: %d:%02d\n", seconds / 60, seconds % 60);
     Reply(pEntity, reply);

@@ -50,7 +50,7 @@ static void RunTriggers(edict_t *pEntity, PlayerRecord *record, const TriggerRow
     for (const TriggerRow &row : rows) {
         if (!(record->*row.flag)) continue;
         record->*row.flag = false;
-        bool enabled = (CvarInt("corvid_triggers") & row.bit) != 0;
+        bool enabled = (CvarInt(Cvar::Triggers) & row.bit) != 0;
         char command[64] = "";
         if (row.alwaysSent) StrCopy(command, row.alwaysSent);
         if (enabled) StrAppend(command, row.command);
@@ -77,7 +77,7 @@ static const AnnouncementRow announcements[] = {
 // Each time warning is played once per connection, on the first frame whose
 // truncated time left hits the mark.
 static void RunAnnouncer(edict_t *pEntity, PlayerRecord *record) {
-    int timeLeft = CvarInt("mp_timeleft");
+    int timeLeft = CvarInt(Cvar::TimeLeft);
     if (timeLeft == ONE_MINUTE_MARK && record->oneMinuteWarningDue) {
         Stuff(pEntity, "spk \"bizwarn 1min_warning\";");
         record->oneMinuteWarningDue = false;

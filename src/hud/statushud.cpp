@@ -77,7 +77,7 @@ void UpdateSpeedometer(edict_t *pEntity) {
     params.b1 = ColourByte(record->hudColor[2]);
 
     char text[HUD_BUILD_SIZE];
-    BuildSpeedometerText(text, sizeof(text), record->speedoMode, speed, pev.maxspeed, CvarFloat("corvid_speedlimit"),
+    BuildSpeedometerText(text, sizeof(text), record->speedoMode, speed, pev.maxspeed, CvarFloat(Cvar::SpeedLimit),
                          &params.r1, &params.g1, &params.b1);
     // Just respawned: the client's HUD was cleared, so send even an unchanged line.
     // Only once alive again: lastDeadTime is renewed on every dead frame, and a
@@ -133,7 +133,7 @@ static void AppendPointsLine(char *out, size_t size, int team, const char *label
 void BuildStatusText(char *out, size_t size, edict_t *viewer) {
     if (size == 0) return;
     out[0] = '\0';
-    int timeLeft = CvarInt("mp_timeleft");
+    int timeLeft = CvarInt(Cvar::TimeLeft);
     StrAppendFormat(out, size, "[ timeleft - %d:%02d ]\n", timeLeft / 60, timeLeft % 60);
     int viewerTeam = viewer ? viewer->v.team : TEAM_SPECTATOR;
     switch (hudMode) {

@@ -8,9 +8,9 @@ static const float PREMATCH_TAIL_MINUTES = 0.16f;
 static const float MINUTES_PER_SECOND = 0.016666668f;
 
 CORVID_ENTRY void StartMatchCommand() {
-    float timeLeft = CvarFloat("mp_timeleft");
-    float timeLimit = CvarFloat("mp_timelimit");
-    float prematch = CvarFloat("tfc_clanbattle_prematch");
+    float timeLeft = CvarFloat(Cvar::TimeLeft);
+    float timeLimit = CvarFloat(Cvar::TimeLimit);
+    float prematch = CvarFloat(Cvar::ClanBattlePrematch);
 
     float realLimit = timeLimit - prematch;
     float minutesLeft = timeLeft * MINUTES_PER_SECOND;

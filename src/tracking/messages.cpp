@@ -108,7 +108,7 @@ void TrackWriteString(const char *sz) {
 // would see HudTextPro again and never end.
 void TrackMessageEnd() {
     const MessageCapture &capture = messageCapture;
-    if (CvarFloat("corvid_fixhudmsgs") != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
+    if (CvarFloat(Cvar::FixHudMsgs) != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
     if (userMsgIds.hudText == 0) return;
     g_engfuncs.pfnMessageEnd();
     g_engfuncs.pfnMessageBegin(capture.destination, userMsgIds.hudText, NO_ORIGIN, capture.receiver);

@@ -86,15 +86,15 @@ ReportBuild BuildStatusRequest(const char *hostHeader, char *request, size_t siz
 
     static char server[WEB_ENCODED_SIZE], ip[WEB_ENCODED_SIZE], version[WEB_ENCODED_SIZE],
         speedLimit[WEB_ENCODED_SIZE], map[WEB_ENCODED_SIZE];
-    if (!UrlEncode(CvarString("hostname"), server) || !UrlEncode(CvarString("ip"), ip) ||
-        !UrlEncode(CvarString("corvid_version"), version) || !UrlEncode(CvarString("corvid_speedlimit"), speedLimit) ||
+    if (!UrlEncode(CvarString(Cvar::HostName), server) || !UrlEncode(CvarString(Cvar::Ip), ip) ||
+        !UrlEncode(CvarString(Cvar::Version), version) || !UrlEncode(CvarString(Cvar::SpeedLimit), speedLimit) ||
         !UrlEncode(mapName, map))
         return REPORT_VALUE_TOO_LONG;
 
-    int maxPlayers = CvarInt("sv_visiblemaxplayers");
+    int maxPlayers = CvarInt(Cvar::VisibleMaxPlayers);
     if (maxPlayers <= 0) maxPlayers = gpGlobals->maxClients;
 
-    if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, CvarString("port"), version, CvarString("corvid_options"),
+    if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, CvarString(Cvar::Port), version, CvarString(Cvar::Options),
                    TeamTable[TEAM_BLUE].score, TeamTable[TEAM_RED].score, TeamTable[TEAM_YELLOW].score,
                    TeamTable[TEAM_GREEN].score, speedLimit, map, maxPlayers, CountNamedPlayers(), hostHeader)) {
         request[0] = '\0';

@@ -66,6 +66,7 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffe
 }
 
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+    NoteMapStartForVariables();  // a variable the game had not registered yet may be there now
     WebUpdate_MapStarted();
     LoadAreasForMap();
     ResetMapVote();
@@ -105,9 +106,9 @@ CORVID_ENTRY static void PlayerPostThink(edict_t *pEntity) {
 }
 
 CORVID_ENTRY static void StartFrame() {
-    if (CvarInt("corvid_webupdate") > 0) WebUpdate_FrameTick();
+    if (CvarInt(Cvar::WebUpdate) > 0) WebUpdate_FrameTick();
     WebUpdate_ServeWorker();  // a started worker reports whatever corvid_webupdate says now
-    if (CvarInt("corvid_mapvote") == 1) RunMapVoteFrame();
+    if (CvarInt(Cvar::MapVote) == 1) RunMapVoteFrame();
     SetMetaResult(MRES_IGNORED);
 }
 

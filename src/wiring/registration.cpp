@@ -35,6 +35,7 @@ void RegisterConsoleVariablesAndCommands() {
 }
 
 void FreshLoadAll() {
+    FreshLoadConfig();
     FreshLoadPlayers();
     FreshLoadObjectives();
     FreshLoadTeamScores();
