@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "senders/senders.h"
@@ -62,12 +63,79 @@ void BuildSpeedometerText(char *out, size_t size, int speedoMode, int speed, flo
     StrAppend(out, size, "]");
 }
 
+// ---- formatting only when an input changed
+//
+// Both texts are functions of a few inputs. Each player's last inputs are kept
+// with the text built from them, and a text is formatted again only when one
+// of them differs; what is sent, and when, is what building it on every frame
+// sends. Each Kept() stores the live value and says whether it was there already.
+
+static bool Kept(int &kept, int live) {
+    if (kept == live) return true;
+    kept = live;
+    return false;
+}
+
+// Floats by their bits: equal bits are equal inputs, NaN included.
+static bool Kept(uint32_t &kept, float live) {
+    uint32_t bits;
+    memcpy(&bits, &live, sizeof(bits));
+    if (kept == bits) return true;
+    kept = bits;
+    return false;
+}
+
+// A text longer than the copy never compares equal: it is formatted every time.
+static bool Kept(char *kept, size_t size, const char *live) {
+    if (strcmp(kept, live) == 0) return true;
+    StrCopy(kept, size, live);
+    return false;
+}
+
+struct SpeedoInputs {
+    bool valid;  // false: nothing built yet
+    int mode;
+    int speed;
+    uint32_t maxSpeed;
+    uint32_t limitFactor;
+};
+
+struct SpeedoCache {
+    SpeedoInputs inputs;
+    byte red, green, blue;  // graph colours
+    char text[HUD_BUILD_SIZE];
+};
+
+static SpeedoCache speedoCaches[PLAYER_TABLE_SIZE];  // per client slot; invalid at load
+
+static bool SameSpeedoInputs(SpeedoInputs &kept, int mode, int speed, float maxSpeed, float limitFactor) {
+    bool same = kept.valid;
+    kept.valid = true;
+    same &= Kept(kept.mode, mode);
+    same &= Kept(kept.speed, speed);
+    same &= Kept(kept.maxSpeed, maxSpeed);
+    same &= Kept(kept.limitFactor, limitFactor);
+    return same;
+}
+
+static int SlotOf(const PlayerRecord *record) { return static_cast<int>(record - PlayerTable); }
+
 void UpdateSpeedometer(edict_t *pEntity) {
     PlayerRecord *record = RecordForEdict(pEntity);
     if (!record || record->speedoMode == SPEEDO_OFF || !FeatureOn(OPT_SPEEDOMETER)) return;
     const entvars_t &pev = pEntity->v;
     int speed = TruncToInt(std::sqrt(static_cast<double>(pev.velocity[0]) * pev.velocity[0] +
                                      static_cast<double>(pev.velocity[1]) * pev.velocity[1]));
+    SpeedoCache &cache = speedoCaches[SlotOf(record)];
+    float limitFactor = CvarFloat(Cvar::SpeedLimit);
+    if (!SameSpeedoInputs(cache.inputs, record->speedoMode, speed, pev.maxspeed, limitFactor))
+        BuildSpeedometerText(cache.text, sizeof(cache.text), record->speedoMode, speed, pev.maxspeed, limitFactor,
+                             &cache.red, &cache.green, &cache.blue);
+    // Just respawned: the client's HUD was cleared, so send even an unchanged line.
+    // Only once alive again: lastDeadTime is renewed on every dead frame, and a
+    // dead player would otherwise get the line on every frame he lies there.
+    bool respawned = pev.deadflag == DEAD_NO && gpGlobals->time - record->lastDeadTime <= SPEEDO_RESPAWN_WINDOW;
+    if (strcmp(cache.text, record->lastSpeedoText) == 0 && !respawned) return;
     hudtextparms_t params = defaultHudTextParams;
     params.x = record->speedoX;
     params.y = record->speedoY;
@@ -75,48 +143,54 @@ void UpdateSpeedometer(edict_t *pEntity) {
     params.r1 = ColourByte(record->hudColor[0]);
     params.g1 = ColourByte(record->hudColor[1]);
     params.b1 = ColourByte(record->hudColor[2]);
-
-    char text[HUD_BUILD_SIZE];
-    BuildSpeedometerText(text, sizeof(text), record->speedoMode, speed, pev.maxspeed, CvarFloat(Cvar::SpeedLimit),
-                         &params.r1, &params.g1, &params.b1);
-    // Just respawned: the client's HUD was cleared, so send even an unchanged line.
-    // Only once alive again: lastDeadTime is renewed on every dead frame, and a
-    // dead player would otherwise get the line on every frame he lies there.
-    bool respawned = pev.deadflag == DEAD_NO && gpGlobals->time - record->lastDeadTime <= SPEEDO_RESPAWN_WINDOW;
-    if (strcmp(text, record->lastSpeedoText) == 0 && !respawned) return;
-    SendHudText(pEntity, params, text);
-    StrCopy(record->lastSpeedoText, text);
+    if (record->speedoMode != SPEEDO_TEXT) {  // the graph is coloured by its speed
+        params.r1 = cache.red;
+        params.g1 = cache.green;
+        params.b1 = cache.blue;
+    }
+    SendHudText(pEntity, params, cache.text);
+    StrCopy(record->lastSpeedoText, cache.text);
 }
 
 // What a flag line says after the timer: place, carrier or state word.
-static void AppendFlagDetail(char *out, size_t size, const ObjectiveRecord &flag, int viewerTeam) {
-    if (!FeatureOn(OPT_FLAG_DETAIL)) {
-        StrAppendFormat(out, size, " - %s", flag.flagState);
-        return;
-    }
-    if (strcmp(flag.flagState, FLAG_DROPPED) == 0 && viewerTeam >= 0 && viewerTeam < DROP_LABEL_SLOTS) {
-        StrAppendFormat(out, size, " - %s", flag.dropLabel[viewerTeam]);
-        return;
-    }
+struct FlagDetail {
+    bool carriedBy;    // "carried by " and the carrier's name
+    const char *text;  // the place, the name or the state word
+};
+
+static FlagDetail FlagDetailFor(const ObjectiveRecord &flag, int viewerTeam) {
+    if (!FeatureOn(OPT_FLAG_DETAIL)) return {false, flag.flagState};
+    if (strcmp(flag.flagState, FLAG_DROPPED) == 0 && viewerTeam >= 0 && viewerTeam < DROP_LABEL_SLOTS)
+        return {false, flag.dropLabel[viewerTeam]};
     if (strcmp(flag.flagState, FLAG_CARRIED) == 0) {
         edict_t *carrier = flag.carrier >= 0 ? INDEXENT(flag.carrier) : nullptr;
-        if (carrier && !carrier->free) {
-            StrAppendFormat(out, size, " - carried by %s", STRING(carrier->v.netname));
-            return;
-        }
+        if (carrier && !carrier->free) return {true, STRING(carrier->v.netname)};
     }
     // A viewer with no drop label, or a carrier gone from the server.
-    StrAppendFormat(out, size, " - %s", flag.flagState);
+    return {false, flag.flagState};
+}
+
+static void AppendFlagDetail(char *out, size_t size, const ObjectiveRecord &flag, int viewerTeam) {
+    FlagDetail detail = FlagDetailFor(flag, viewerTeam);
+    if (detail.carriedBy)
+        StrAppendFormat(out, size, " - carried by %s", detail.text);
+    else
+        StrAppendFormat(out, size, " - %s", detail.text);
+}
+
+// The flag's timer: seconds until a dropped flag returns, else since its last change.
+static int FlagSeconds(const ObjectiveRecord &flag) {
+    float now = gpGlobals->time;
+    bool dropped = strcmp(flag.flagState, FLAG_DROPPED) == 0;
+    return TruncToInt(dropped ? flag.flagTime - now : now - flag.flagTime);
 }
 
 static void AppendFlagLine(char *out, size_t size, int team, const char *label, const char *end, int viewerTeam) {
     const ObjectiveRecord &flag = ObjectiveTable[team];
     StrAppendFormat(out, size, "[ %s - %i", label, TeamScoreOf(team));
     if (FeatureOn(OPT_FLAG_TIMER)) {
-        float now = gpGlobals->time;
-        bool dropped = strcmp(flag.flagState, FLAG_DROPPED) == 0;
         // Minutes and seconds by integer division: a late return shows negative parts.
-        int seconds = TruncToInt(dropped ? flag.flagTime - now : now - flag.flagTime);
+        int seconds = FlagSeconds(flag);
         StrAppendFormat(out, size, " - %d:%02d", seconds / 60, seconds % 60);
     }
     AppendFlagDetail(out, size, flag, viewerTeam);
@@ -160,11 +234,68 @@ void BuildStatusText(char *out, size_t size, edict_t *viewer) {
     }
 }
 
+// The inputs of a flag line, as far as they show.
+struct FlagLineInputs {
+    int seconds;  // with the timer bit only
+    int carriedBy;
+    char detail[DROP_LABEL_SIZE];
+};
+
+struct StatusInputs {
+    bool valid;  // false: nothing built yet
+    int timeLeft;
+    int mode;
+    int flagBits;  // OPT_FLAG_TIMER and OPT_FLAG_DETAIL
+    int scores[TEAM_TABLE_SIZE];
+    FlagLineInputs flags[2];                        // blue, red; flags mode
+    int pointOwners[POINT_COUNT + 1];               // capture points mode
+    char pointNames[POINT_COUNT + 1][POINT_NAME_SIZE];  // of the points blue or red hold
+};
+
+struct StatusCache {
+    StatusInputs inputs;
+    char text[HUD_BUILD_SIZE];
+};
+
+
+static StatusCache statusCaches[PLAYER_TABLE_SIZE];  // per client slot; invalid at load
+
+// Everything BuildStatusText reads for the viewer; which fields are compared
+// depends only on fields compared before them (mode, bits, owners).
+static bool SameStatusInputs(StatusInputs &kept, edict_t *viewer) {
+    bool same = kept.valid;
+    kept.valid = true;
+    same &= Kept(kept.timeLeft, CvarInt(Cvar::TimeLeft));
+    same &= Kept(kept.mode, hudMode);
+    same &= Kept(kept.flagBits, Options() & (OPT_FLAG_TIMER | OPT_FLAG_DETAIL));
+    for (int team = TEAM_BLUE; team < TEAM_TABLE_SIZE; team++) same &= Kept(kept.scores[team], TeamScoreOf(team));
+    if (hudMode == HUDMODE_FLAGS) {
+        int viewerTeam = viewer ? viewer->v.team : TEAM_SPECTATOR;
+        for (int line = 0; line < 2; line++) {
+            const ObjectiveRecord &flag = ObjectiveTable[TEAM_BLUE + line];
+            FlagLineInputs &keptLine = kept.flags[line];
+            if (kept.flagBits & OPT_FLAG_TIMER) same &= Kept(keptLine.seconds, FlagSeconds(flag));
+            FlagDetail detail = FlagDetailFor(flag, viewerTeam);
+            same &= Kept(keptLine.carriedBy, detail.carriedBy ? 1 : 0);
+            same &= Kept(keptLine.detail, sizeof(keptLine.detail), detail.text);
+        }
+    } else if (hudMode == HUDMODE_POINTS) {
+        for (int point = 1; point <= POINT_COUNT; point++) {
+            const ObjectiveRecord &record = ObjectiveTable[point];
+            same &= Kept(kept.pointOwners[point], record.pointOwner);
+            if (record.pointOwner == TEAM_BLUE || record.pointOwner == TEAM_RED)
+                same &= Kept(kept.pointNames[point], sizeof(kept.pointNames[point]), record.pointName);
+        }
+    }
+    return same;
+}
+
 void UpdateStatusHud(edict_t *pEntity) {
     PlayerRecord *record = RecordForEdict(pEntity);
     if (!record || !FeatureOn(OPT_STATUS_HUD) || !record->hudOn) return;
-    char text[HUD_BUILD_SIZE];
-    BuildStatusText(text, sizeof(text), pEntity);
+    StatusCache &cache = statusCaches[SlotOf(record)];
+    if (!SameStatusInputs(cache.inputs, pEntity)) BuildStatusText(cache.text, sizeof(cache.text), pEntity);
+    const char *text = cache.text;
     if (strcmp(text, record->lastHudText) == 0) return;
     hudtextparms_t params = defaultHudTextParams;
     params.x = record->hudX;
@@ -175,4 +306,9 @@ void UpdateStatusHud(edict_t *pEntity) {
     params.b1 = ColourByte(record->hudColor[2]);
     SendHudText(pEntity, params, text);
     StrCopy(record->lastHudText, text);
+}
+
+void FreshLoadStatusHud() {
+    memset(speedoCaches, 0, sizeof(speedoCaches));
+    memset(statusCaches, 0, sizeof(statusCaches));
 }

@@ -1,4 +1,5 @@
-// The speedometer and the status block each player may see, sent only on change.
+// The speedometer and the status block each player may see, sent only on
+// change and formatted only when one of their inputs changed.
 #pragma once
 #include <cstddef>
 
@@ -17,3 +18,6 @@ void UpdateStatusHud(edict_t *pEntity);
 void BuildSpeedometerText(char *out, size_t size, int speedoMode, int speed, float maxSpeed, float limitFactor,
                           byte *red, byte *green, byte *blue);
 void BuildStatusText(char *out, size_t size, edict_t *viewer);
+
+// Nothing built yet for any player, as in a freshly loaded library. For tests.
+void FreshLoadStatusHud();

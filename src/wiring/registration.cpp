@@ -4,6 +4,7 @@
 // back to a freshly loaded library, for tests.
 #include "base/config.h"
 #include "base/usermsgs.h"
+#include "hud/statushud.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "matchflow/mapvote.h"
@@ -37,6 +38,7 @@ void RegisterConsoleVariablesAndCommands() {
 void FreshLoadAll() {
     FreshLoadConfig();
     FreshLoadPlayers();
+    FreshLoadStatusHud();
     FreshLoadObjectives();
     FreshLoadTeamScores();
     FreshLoadMessages();
