@@ -1,7 +1,5 @@
 #include "base/config.h"
 
-#include <cmath>
-#include <climits>
 #include <cstdlib>
 
 
@@ -36,21 +34,11 @@ static_assert(OWN_VARIABLES + sizeof(otherVariables) / sizeof(otherVariables[0])
 
 // The engine's record of each variable, once found, and when it was last
 // looked up while missing. Zero is the state of a freshly loaded library.
-struct VariableRecord {
-    const cvar_t *record;
-    int lookedUpAt;  // mapStarts + 1 at the last look-up; 0 never
-};
-static VariableRecord variableRecords[static_cast<int>(Cvar::Count)];
-static int mapStarts;  // ServerActivate calls so far
+const cvar_t *variableRecord[static_cast<int>(Cvar::Count)];
+static int lookedUpAt[static_cast<int>(Cvar::Count)];  // mapStarts + 1 at the last look-up; 0 never
+static int mapStarts;                                   // ServerActivate calls so far
 
 static float ToFloat(const char *text) { return static_cast<float>(atof(text)); }
-
-static int Truncate(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return INT_MAX;
-    if (value <= -2147483648.0f) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 const char *CvarName(Cvar id) {
     int index = static_cast<int>(id);
@@ -67,21 +55,19 @@ static const char *DefaultText(Cvar id) {
 static const cvar_t *RecordOf(Cvar id) {
     int index = static_cast<int>(id);
     if (index < 0 || index >= static_cast<int>(Cvar::Count)) return nullptr;
-    VariableRecord &slot = variableRecords[index];
-    if (slot.record || slot.lookedUpAt == mapStarts + 1 || !g_engfuncs.pfnCVarGetPointer) return slot.record;
-    slot.lookedUpAt = mapStarts + 1;
-    slot.record = g_engfuncs.pfnCVarGetPointer(CvarName(id));
-    return slot.record;
+    const cvar_t *&record = variableRecord[index];
+    if (record || lookedUpAt[index] == mapStarts + 1 || !g_engfuncs.pfnCVarGetPointer) return record;
+    lookedUpAt[index] = mapStarts + 1;
+    record = g_engfuncs.pfnCVarGetPointer(CvarName(id));
+    return record;
 }
 
-float CvarFloat(Cvar id) {
+float CvarFloatUnfound(Cvar id) {
     if (const cvar_t *record = RecordOf(id)) return record->value;
     // An engine table without the record service still answers by name.
     if (!g_engfuncs.pfnCVarGetPointer && g_engfuncs.pfnCVarGetFloat) return CvarFloat(CvarName(id));
     return ToFloat(DefaultText(id));
 }
-
-int CvarInt(Cvar id) { return Truncate(CvarFloat(id)); }
 
 const char *CvarString(Cvar id) {
     if (const cvar_t *record = RecordOf(id)) return record->string ? record->string : "";
@@ -91,7 +77,7 @@ const char *CvarString(Cvar id) {
 
 float CvarFloat(const char *name) { return g_engfuncs.pfnCVarGetFloat(name); }
 
-int CvarInt(const char *name) { return Truncate(CvarFloat(name)); }
+int CvarInt(const char *name) { return TruncateCvarValue(CvarFloat(name)); }
 
 const char *CvarString(const char *name) {
     const char *value = g_engfuncs.pfnCVarGetString(name);
@@ -100,21 +86,19 @@ const char *CvarString(const char *name) {
 
 void NoteMapStartForVariables() { mapStarts++; }
 
-int Options() { return CvarInt(Cvar::Options); }
-bool SwitchOn() { return Options() >= 0; }
-bool FeatureOn(int bit) { return (Options() & bit) != 0; }
-
 void RegisterConsoleVariables() {
     for (cvar_t &variable : consoleVariables) g_engfuncs.pfnCVarRegister(&variable);
     // Behind Metamod our array is not what the engine updates: take the engine's records.
     for (int index = 0; index < OWN_VARIABLES; index++) {
-        variableRecords[index] = VariableRecord{nullptr, 0};
+        variableRecord[index] = nullptr;
+        lookedUpAt[index] = 0;
         RecordOf(static_cast<Cvar>(index));
     }
 }
 
 void FreshLoadConfig() {
-    for (VariableRecord &slot : variableRecords) slot = VariableRecord{nullptr, 0};
+    for (const cvar_t *&record : variableRecord) record = nullptr;
+    for (int &mark : lookedUpAt) mark = 0;
     mapStarts = 0;
 }
 

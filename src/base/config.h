@@ -2,6 +2,9 @@
 // Values are read afresh at every use: through the engine's own record of
 // the variable, which the engine updates in place whenever it is set.
 #pragma once
+#include <climits>
+#include <cmath>
+
 #include "base/plugin.h"
 
 // Feature bits of corvid_options (the value truncated to a 32-bit integer).
@@ -46,15 +49,31 @@ enum class Cvar {
     Count
 };
 
-// Read through the engine's record (pfnCVarGetPointer), as fresh as a read by
-// name without the engine's walk over every registered variable. The game
-// registers its variables after our GameInit: a record is looked up at its
-// first use, and while missing again at most once per map start; until then
-// the variable reads as its default (ours as registered, "" for the game's,
-// which is what a read by name of a missing variable gives).
-float CvarFloat(Cvar id);
-// Float value truncated toward zero; values beyond the int range saturate.
-int CvarInt(Cvar id);
+// The engine's record of each variable once found; null until then. Reading
+// through it is as fresh as a read by name, without the engine's walk over
+// every registered variable.
+extern const cvar_t *variableRecord[static_cast<int>(Cvar::Count)];
+// The value while no record is known. The game registers its variables after
+// our GameInit: a record is looked up at the first use, and while missing again
+// at most once per map start; until found the variable reads as its default
+// (ours as registered, "" for the game's, as a read by name of a missing one gives).
+float CvarFloatUnfound(Cvar id);
+
+// Truncated toward zero; NaN gives 0 and values beyond the int range saturate.
+inline int TruncateCvarValue(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Inline: on the frame paths a found record is one load away.
+inline float CvarFloat(Cvar id) {
+    int index = static_cast<int>(id);
+    const cvar_t *record = index >= 0 && index < static_cast<int>(Cvar::Count) ? variableRecord[index] : nullptr;
+    return record ? record->value : CvarFloatUnfound(id);
+}
+inline int CvarInt(Cvar id) { return TruncateCvarValue(CvarFloat(id)); }
 const char *CvarString(Cvar id);
 const char *CvarName(Cvar id);
 
@@ -68,9 +87,9 @@ const char *CvarString(const char *name);
 void NoteMapStartForVariables();
 
 // corvid_options truncated; the per-player switch is on when it is not negative.
-int Options();
-bool SwitchOn();
-bool FeatureOn(int bit);
+inline int Options() { return CvarInt(Cvar::Options); }
+inline bool SwitchOn() { return Options() >= 0; }
+inline bool FeatureOn(int bit) { return (Options() & bit) != 0; }
 
 // Registers the eleven variables (plus corvid_webhost), in order, and takes
 // the engine's record of each.

@@ -292,11 +292,11 @@ edict_t *FindAimTarget(edict_t *player) {
 // processing is off, and with it on one per player every AIM_TRACE_INTERVAL.
 // A glance at someone shorter than that can be missed.
 static bool AimTraceDue(PlayerRecord *record) {
-    if (!record || !FeatureOn(OPT_CHAT)) return false;
+    if (!record) return false;
     float now = gpGlobals->time;
     // The clock starts again with every level: a time before the last trace is a new level.
     bool newLevel = now < record->nextAimTraceTime - AIM_TRACE_INTERVAL;
-    if (now < record->nextAimTraceTime && !newLevel) return false;
+    if ((now < record->nextAimTraceTime && !newLevel) || !FeatureOn(OPT_CHAT)) return false;
     record->nextAimTraceTime = now + AIM_TRACE_INTERVAL;
     return true;
 }

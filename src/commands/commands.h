@@ -5,6 +5,8 @@
 
 #include "base/plugin.h"
 
+struct PlayerRecord;
+
 // ---- dispatcher.cpp ----
 
 // playerclass while the game handles a class command; the trigger step puts
@@ -64,6 +66,8 @@ constexpr size_t DEMO_NAME_SIZE = 256;
 
 // Turns the player's raised event flags into client commands, in a fixed order.
 void RunPlayerEvents(edict_t *pEntity);
+// The same for a human player whose record the caller has already found.
+void RunPlayerEventsFor(edict_t *pEntity, PlayerRecord *record);
 
 // Cuts to 255 characters (and to the buffer) and replaces, in place, the
 // characters a file name or the client's console must not see.

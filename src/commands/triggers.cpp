@@ -47,6 +47,8 @@ static const TriggerRow combatTriggers[] = {
 
 template <size_t N>
 static void RunTriggers(edict_t *pEntity, PlayerRecord *record, const TriggerRow (&rows)[N]) {
+    // Unrolled, each row's test is one compare: this runs on every think frame.
+#pragma GCC unroll 8
     for (const TriggerRow &row : rows) {
         if (!(record->*row.flag)) continue;
         record->*row.flag = false;
@@ -85,6 +87,7 @@ static void RunAnnouncer(edict_t *pEntity, PlayerRecord *record) {
         Stuff(pEntity, "spk \"bizwarn 5min_warning\";");
         record->fiveMinuteWarningDue = false;
     }
+#pragma GCC unroll 8
     for (const AnnouncementRow &row : announcements) {
         if (!(record->*row.flag)) continue;
         Stuff(pEntity, row.command);
@@ -133,12 +136,13 @@ static void RunSpawnTrigger(edict_t *pEntity, PlayerRecord *record) {
 }
 
 void RunPlayerEvents(edict_t *pEntity) {
-    if (!pEntity) return;
-    entvars_t *pev = VARS(pEntity);
-    if (!IsHumanPlayer(pEntity)) return;
+    if (!pEntity || !IsHumanPlayer(pEntity)) return;
     PlayerRecord *record = RecordForEdict(pEntity);
-    if (!record) return;
+    if (record) RunPlayerEventsFor(pEntity, record);
+}
 
+void RunPlayerEventsFor(edict_t *pEntity, PlayerRecord *record) {
+    entvars_t *pev = VARS(pEntity);
     if (pev->playerclass == CLASS_HELD_BACK) {  // the game has handled the class command
         pev->playerclass = record->savedClass;
         record->savedClass = 0;

@@ -84,18 +84,21 @@ CORVID_ENTRY static void ServerDeactivate() {
 static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
     entvars_t *pev = VARS(pEntity);
     if (pev->deadflag == DEAD_RESPAWNABLE && record) record->lastDeadTime = gpGlobals->time;
-    if (FeatureOn(OPT_HEALTH_FLOOR) && pev->deadflag == DEAD_NO && pev->health < 1.0f) pev->health = 1.0f;
+    if (pev->deadflag == DEAD_NO && pev->health < 1.0f && FeatureOn(OPT_HEALTH_FLOOR)) pev->health = 1.0f;
 }
 
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
+        // Only humans (not bots or proxies) have events, a HUD and the life step;
+        // asked once here for all of them.
+        bool human = IsHumanPlayer(pEntity);
+        PlayerRecord *record = human ? RecordForEdict(pEntity) : nullptr;
         CheckSpecialProbeTimeout(pEntity);
-        RunPlayerEvents(pEntity);
-        if (IsHumanPlayer(pEntity)) {
-            PlayerRecord *record = RecordForEdict(pEntity);
+        if (record) RunPlayerEventsFor(pEntity, record);
+        if (human) {
             PlayerLifeStep(pEntity, record);
-            UpdateSpeedometer(pEntity);
-            UpdateStatusHud(pEntity);
+            UpdateSpeedometer(pEntity, record);
+            UpdateStatusHud(pEntity, record);
         }
     }
     SetMetaResult(MRES_IGNORED);
