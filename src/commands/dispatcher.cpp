@@ -134,7 +134,6 @@ static void ReadNextMap(const char *text, int length, char *mapName, size_t size
 bool NextMapInCycle(char *mapName, size_t size) {
     StrCopy(mapName, size, "");
     const char *cycleFile = CvarString(Cvar::MapCycleFile);
-    if (!cycleFile) return false;
     int length = 0;
     byte *file = g_engfuncs.pfnLoadFileForMe(cycleFile, &length);
     if (!file) return false;
@@ -144,7 +143,6 @@ bool NextMapInCycle(char *mapName, size_t size) {
 }
 
 static bool Cmd_NextMap(edict_t *pEntity, PlayerRecord *) {
-    if (!CvarString(Cvar::MapCycleFile)) return true;
     char mapName[MAP_WORD_SIZE];
     char reply[REPLY_SIZE];
     StrFormat(reply, sizeof(reply), "Next map in cycle: %s\n",

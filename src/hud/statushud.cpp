@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -190,14 +191,20 @@ template <size_t N> static bool SentIs(const char (&sent)[N], const char *text, 
 
 static SpeedoCache speedoCaches[PLAYER_TABLE_SIZE];  // per client slot; invalid at load
 
-static int SlotOf(const PlayerRecord *record) { return static_cast<int>(record - PlayerTable); }
+// The record's slot in the player table; -1 for a record from elsewhere.
+static int SlotOf(const PlayerRecord *record) {
+    std::ptrdiff_t slot = record - PlayerTable;
+    return slot >= 0 && slot < PLAYER_TABLE_SIZE ? static_cast<int>(slot) : -1;
+}
 
 void UpdateSpeedometer(edict_t *pEntity, PlayerRecord *record) {
     if (!pEntity || !record || record->speedoMode == SPEEDO_OFF || !FeatureOn(OPT_SPEEDOMETER)) return;
+    int slot = SlotOf(record);
+    if (slot < 0) return;
     const entvars_t &pev = pEntity->v;
     int speed = TruncToInt(std::sqrt(static_cast<double>(pev.velocity[0]) * pev.velocity[0] +
                                      static_cast<double>(pev.velocity[1]) * pev.velocity[1]));
-    SpeedoCache &cache = speedoCaches[SlotOf(record)];
+    SpeedoCache &cache = speedoCaches[slot];
     SpeedoInputs inputs = {record->speedoMode, speed, pev.maxspeed, CvarFloat(Cvar::SpeedLimit)};
     if (!cache.valid || !SameSpeedoInputs(inputs, cache.inputs)) {
         SpeedoShown shown = SpeedoShownFor(inputs.mode, inputs.speed, inputs.maxSpeed, inputs.limitFactor);
