@@ -1,6 +1,7 @@
 #include "sim/engine.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,9 @@
 #include <utility>
 
 namespace sim {
+
+// Index of a slot in the engine table.
+#define ENGINE_SLOT(member) static_cast<int>(offsetof(enginefuncs_t, member) / sizeof(void (*)()))
 
 static Engine engineState;
 Engine &E() { return engineState; }
@@ -93,6 +97,7 @@ void ResetEngine(int maxClients) {
     e.unexpectedCallCount = 0;
     e.unsetHookResults.clear();
     e.resetCount++;
+    ResetPluginEngineCalls();
     stringArenaUsed = 1;
     stringArena[0] = '\0';
 
@@ -140,7 +145,52 @@ void FreeEntity(edict_t *ed) {
     ed->free = 1;
 }
 
+// ---- who is running
+
+// Per thread: the web reporter's worker is plugin code the host never enters.
+static thread_local int pluginDepth = 0;
+static thread_local int engineDepth = 0;
+
+PluginCodeScope::PluginCodeScope() { pluginDepth++; }
+PluginCodeScope::~PluginCodeScope() { pluginDepth--; }
+
+EngineCodeScope::EngineCodeScope(int slot) {
+    if (slot >= 0 && slot < ENGINE_SLOTS && pluginDepth > 0 && engineDepth == 0) engineState.pluginCalls[slot]++;
+    engineDepth++;
+}
+EngineCodeScope::~EngineCodeScope() { engineDepth--; }
+
+bool PluginCodeRunning() { return pluginDepth > 0 && engineDepth == 0; }
+
+long PluginEngineCalls(int slot) { return slot >= 0 && slot < ENGINE_SLOTS ? engineState.pluginCalls[slot] : 0; }
+
+long PluginCvarLookups() {
+    return engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetFloat)] + engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetString)] +
+           engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetPointer)];
+}
+
+void ResetPluginEngineCalls() {
+    for (long &count : engineState.pluginCalls) count = 0;
+}
+
+// Names of the served slots, filled when the table is built.
+static const char *slotNames[ENGINE_SLOTS];
+
+std::string EngineSlotName(int slot) {
+    EngineTable();
+    if (slot >= 0 && slot < ENGINE_SLOTS && slotNames[slot]) return slotNames[slot];
+    return "engine slot " + std::to_string(slot);
+}
+
 // ---- cvars
+
+// The engine's record follows the variable: a reader of the record sees every change.
+static void SyncRecord(CvarState &cvar) {
+    cvar.record.name = cvar.name.c_str();
+    cvar.record.string = cvar.text.c_str();
+    cvar.record.flags = cvar.flags;
+    cvar.record.value = cvar.value;
+}
 
 void RegisterEngineCvar(const char *name, const char *value, int flags) {
     CvarState &cvar = engineState.cvars[name];
@@ -148,6 +198,7 @@ void RegisterEngineCvar(const char *name, const char *value, int flags) {
     cvar.text = value;
     cvar.value = static_cast<float>(atof(value));
     cvar.flags = flags;
+    SyncRecord(cvar);
 }
 
 void SetCvar(const char *name, const char *value) {
@@ -158,6 +209,7 @@ void SetCvar(const char *name, const char *value) {
     }
     found->second.text = value;
     found->second.value = static_cast<float>(atof(value));
+    SyncRecord(found->second);
 }
 
 std::string CvarText(const char *name) {
@@ -236,7 +288,10 @@ bool ExecuteServerCommand(const std::string &line) {
         if (command.name == args.argv[0]) {
             CommandArgs saved = engineState.currentArgs;
             engineState.currentArgs = args;
-            command.handler();
+            {
+                PluginCodeScope plugin;  // the registered handlers are the plugin's
+                command.handler();
+            }
             engineState.currentArgs = saved;
             return true;
         }
@@ -453,6 +508,7 @@ static int ClientIndexOf(const edict_t *ed) {
 }
 
 static void ClientCommand(edict_t *pEdict, const char *szFmt, ...) {
+    EngineCodeScope scope(ENGINE_SLOT(pfnClientCommand));
     va_list args;
     va_start(args, szFmt);
     std::string text = Format(szFmt, args);
@@ -549,6 +605,7 @@ static void CVarRegister(cvar_t *pCvar) {
     cvar.value = static_cast<float>(atof(cvar.text.c_str()));
     cvar.flags = pCvar->flags;
     cvar.registered = pCvar;
+    SyncRecord(cvar);
     engineState.registeredCvars.push_back(pCvar->name);
 }
 
@@ -571,6 +628,7 @@ static void CVarSetFloat(const char *name, float value) {
         snprintf(text, sizeof(text), "%f", value);
     SetCvar(name, text);
     engineState.cvars[name].value = value;
+    SyncRecord(engineState.cvars[name]);
     RecordText(EventKind::CvarChanged, 0, text, 0);
     engineState.events.back().text = std::string(name) + " " + text;
 }
@@ -581,6 +639,7 @@ static void CVarSetString(const char *name, const char *value) {
 }
 
 static void AlertMessage(ALERT_TYPE type, const char *fmt, ...) {
+    EngineCodeScope scope(ENGINE_SLOT(pfnAlertMessage));
     va_list args;
     va_start(args, fmt);
     std::string text = Format(fmt, args);
@@ -693,9 +752,10 @@ static const char *GetPlayerAuthId(edict_t *e) {
 
 static int IsDedicatedServer() { return 1; }
 
+// The engine's record, never the plugin's own copy (Metamod registered that one).
 static cvar_t *CVarGetPointer(const char *name) {
     auto found = engineState.cvars.find(name);
-    return found == engineState.cvars.end() ? nullptr : found->second.registered;
+    return found == engineState.cvars.end() ? nullptr : &found->second.record;
 }
 
 static void AddServerCommand(const char *name, void (*function)()) {
@@ -727,6 +787,8 @@ static void SetSize(edict_t *e, const float *mins, const float *maxs) {
 
 static void RemoveEntity(edict_t *e) { FreeEntity(e); }
 
+static void SetModel(edict_t *, const char *) {}
+
 // ---- the table
 
 template <int Slot> static void UnexpectedSlot() {
@@ -738,7 +800,18 @@ template <int Slot> static void UnexpectedSlot() {
 }
 
 using AnySlot = void (*)();
-constexpr int ENGINE_SLOTS = static_cast<int>(sizeof(enginefuncs_t) / sizeof(AnySlot));
+
+// Each served slot answers through a wrapper that marks the server's code as
+// running and counts the plugin's calls; the two printf-style slots do that themselves.
+#define SERVE(slot, function)                                                      \
+    slotNames[ENGINE_SLOT(slot)] = #slot;                                          \
+    table.slot = [](auto... args) {                                                \
+        EngineCodeScope scope(ENGINE_SLOT(slot));                                  \
+        return function(args...);                                                  \
+    }
+#define SERVE_VARARGS(slot, function) \
+    slotNames[ENGINE_SLOT(slot)] = #slot; \
+    table.slot = function
 
 template <int... Slots> static void FillUnexpected(AnySlot *slots, std::integer_sequence<int, Slots...>) {
     ((slots[Slots] = &UnexpectedSlot<Slots>), ...);
@@ -750,68 +823,68 @@ static enginefuncs_t BuildTable() {
     AnySlot slots[ENGINE_SLOTS];
     FillUnexpected(slots, std::make_integer_sequence<int, ENGINE_SLOTS>{});
     memcpy(&table, slots, sizeof(table));
-    table.pfnPrecacheModel = PrecacheModel;
-    table.pfnSetModel = [](edict_t *, const char *) {};
-    table.pfnSetSize = SetSize;
-    table.pfnVecToYaw = VecToYaw;
-    table.pfnMakeVectors = MakeVectors;
-    table.pfnAngleVectors = AngleVectors;
-    table.pfnRemoveEntity = RemoveEntity;
-    table.pfnSetOrigin = SetOrigin;
-    table.pfnTraceLine = TraceLine;
-    table.pfnTraceHull = TraceHull;
-    table.pfnTraceTexture = TraceTexture;
-    table.pfnServerCommand = ServerCommand;
-    table.pfnServerExecute = ServerExecute;
-    table.pfnClientCommand = ClientCommand;
-    table.pfnPointContents = PointContents;
-    table.pfnMessageBegin = MessageBegin;
-    table.pfnMessageEnd = MessageEnd;
-    table.pfnWriteByte = WriteByte;
-    table.pfnWriteChar = WriteChar;
-    table.pfnWriteShort = WriteShort;
-    table.pfnWriteLong = WriteLong;
-    table.pfnWriteAngle = WriteAngle;
-    table.pfnWriteCoord = WriteCoord;
-    table.pfnWriteString = WriteString;
-    table.pfnWriteEntity = WriteEntity;
-    table.pfnCVarRegister = CVarRegister;
-    table.pfnCVarGetFloat = CVarGetFloat;
-    table.pfnCVarGetString = CVarGetString;
-    table.pfnCVarSetFloat = CVarSetFloat;
-    table.pfnCVarSetString = CVarSetString;
-    table.pfnAlertMessage = AlertMessage;
-    table.pfnSzFromIndex = SzFromIndex;
-    table.pfnAllocString = AllocStringSlot;
-    table.pfnGetVarsOfEnt = GetVarsOfEnt;
-    table.pfnPEntityOfEntOffset = PEntityOfEntOffset;
-    table.pfnEntOffsetOfPEntity = EntOffsetOfPEntity;
-    table.pfnIndexOfEdict = IndexOfEdict;
-    table.pfnPEntityOfEntIndex = PEntityOfEntIndex;
-    table.pfnFindEntityByVars = FindEntityByVars;
-    table.pfnRegUserMsg = RegUserMsg;
-    table.pfnClientPrintf = ClientPrintf;
-    table.pfnServerPrint = ServerPrint;
-    table.pfnCmd_Args = CmdArgs;
-    table.pfnCmd_Argv = CmdArgv;
-    table.pfnCmd_Argc = CmdArgc;
-    table.pfnRandomLong = RandomLong;
-    table.pfnRandomFloat = RandomFloat;
-    table.pfnTime = Time;
-    table.pfnLoadFileForMe = LoadFileForMe;
-    table.pfnFreeFile = FreeFile;
-    table.pfnGetGameDir = GetGameDir;
-    table.pfnGetInfoKeyBuffer = GetInfoKeyBuffer;
-    table.pfnInfoKeyValue = InfoKeyValue;
-    table.pfnIsMapValid = IsMapValid;
-    table.pfnPrecacheGeneric = PrecacheGeneric;
-    table.pfnGetPlayerUserId = GetPlayerUserId;
-    table.pfnIsDedicatedServer = IsDedicatedServer;
-    table.pfnCVarGetPointer = CVarGetPointer;
-    table.pfnGetPlayerWONId = GetPlayerWONId;
-    table.pfnForceUnmodified = ForceUnmodified;
-    table.pfnAddServerCommand = AddServerCommand;
-    table.pfnGetPlayerAuthId = GetPlayerAuthId;
+    SERVE(pfnPrecacheModel, PrecacheModel);
+    SERVE(pfnSetModel, SetModel);
+    SERVE(pfnSetSize, SetSize);
+    SERVE(pfnVecToYaw, VecToYaw);
+    SERVE(pfnMakeVectors, MakeVectors);
+    SERVE(pfnAngleVectors, AngleVectors);
+    SERVE(pfnRemoveEntity, RemoveEntity);
+    SERVE(pfnSetOrigin, SetOrigin);
+    SERVE(pfnTraceLine, TraceLine);
+    SERVE(pfnTraceHull, TraceHull);
+    SERVE(pfnTraceTexture, TraceTexture);
+    SERVE(pfnServerCommand, ServerCommand);
+    SERVE(pfnServerExecute, ServerExecute);
+    SERVE_VARARGS(pfnClientCommand, ClientCommand);
+    SERVE(pfnPointContents, PointContents);
+    SERVE(pfnMessageBegin, MessageBegin);
+    SERVE(pfnMessageEnd, MessageEnd);
+    SERVE(pfnWriteByte, WriteByte);
+    SERVE(pfnWriteChar, WriteChar);
+    SERVE(pfnWriteShort, WriteShort);
+    SERVE(pfnWriteLong, WriteLong);
+    SERVE(pfnWriteAngle, WriteAngle);
+    SERVE(pfnWriteCoord, WriteCoord);
+    SERVE(pfnWriteString, WriteString);
+    SERVE(pfnWriteEntity, WriteEntity);
+    SERVE(pfnCVarRegister, CVarRegister);
+    SERVE(pfnCVarGetFloat, CVarGetFloat);
+    SERVE(pfnCVarGetString, CVarGetString);
+    SERVE(pfnCVarSetFloat, CVarSetFloat);
+    SERVE(pfnCVarSetString, CVarSetString);
+    SERVE_VARARGS(pfnAlertMessage, AlertMessage);
+    SERVE(pfnSzFromIndex, SzFromIndex);
+    SERVE(pfnAllocString, AllocStringSlot);
+    SERVE(pfnGetVarsOfEnt, GetVarsOfEnt);
+    SERVE(pfnPEntityOfEntOffset, PEntityOfEntOffset);
+    SERVE(pfnEntOffsetOfPEntity, EntOffsetOfPEntity);
+    SERVE(pfnIndexOfEdict, IndexOfEdict);
+    SERVE(pfnPEntityOfEntIndex, PEntityOfEntIndex);
+    SERVE(pfnFindEntityByVars, FindEntityByVars);
+    SERVE(pfnRegUserMsg, RegUserMsg);
+    SERVE(pfnClientPrintf, ClientPrintf);
+    SERVE(pfnServerPrint, ServerPrint);
+    SERVE(pfnCmd_Args, CmdArgs);
+    SERVE(pfnCmd_Argv, CmdArgv);
+    SERVE(pfnCmd_Argc, CmdArgc);
+    SERVE(pfnRandomLong, RandomLong);
+    SERVE(pfnRandomFloat, RandomFloat);
+    SERVE(pfnTime, Time);
+    SERVE(pfnLoadFileForMe, LoadFileForMe);
+    SERVE(pfnFreeFile, FreeFile);
+    SERVE(pfnGetGameDir, GetGameDir);
+    SERVE(pfnGetInfoKeyBuffer, GetInfoKeyBuffer);
+    SERVE(pfnInfoKeyValue, InfoKeyValue);
+    SERVE(pfnIsMapValid, IsMapValid);
+    SERVE(pfnPrecacheGeneric, PrecacheGeneric);
+    SERVE(pfnGetPlayerUserId, GetPlayerUserId);
+    SERVE(pfnIsDedicatedServer, IsDedicatedServer);
+    SERVE(pfnCVarGetPointer, CVarGetPointer);
+    SERVE(pfnGetPlayerWONId, GetPlayerWONId);
+    SERVE(pfnForceUnmodified, ForceUnmodified);
+    SERVE(pfnAddServerCommand, AddServerCommand);
+    SERVE(pfnGetPlayerAuthId, GetPlayerAuthId);
     return table;
 }
 

@@ -14,6 +14,8 @@ namespace sim {
 
 constexpr int MAX_SIM_EDICTS = 512;
 constexpr int MAX_SIM_CLIENTS = 32;
+// Slots of the engine table (all function pointers).
+constexpr int ENGINE_SLOTS = static_cast<int>(sizeof(enginefuncs_t) / sizeof(void (*)()));
 
 // Everything observable the plugin (or the stand-in game) does to the server.
 enum class EventKind {
@@ -82,6 +84,9 @@ struct CvarState {
     float value = 0;
     int flags = 0;
     cvar_t *registered = nullptr;  // the plugin's record, never written after registration
+    // The engine's own record, what pfnCVarGetPointer hands out: its value and
+    // string follow every change, as the engine updates its records in place.
+    cvar_t record{};
 };
 
 struct ServerCommandEntry {
@@ -139,6 +144,9 @@ struct Engine {
     int unexpectedCallCount = 0;
     std::map<std::string, int> unsetHookResults;  // hook name -> calls that wrote no meta result
     int resetCount = 0;                  // engine resets in this process: tells a new server from the old one
+    // Calls the plugin's own code made into the engine table, by slot (the
+    // stand-in game's calls and the engine's own are not counted).
+    long pluginCalls[ENGINE_SLOTS] = {};
 };
 
 constexpr size_t MAX_KEPT_FATAL_ERRORS = 64;
@@ -169,6 +177,37 @@ std::string CvarText(const char *name);
 
 // Tokenise like the engine's command parser (quotes group, // starts a comment).
 CommandArgs Tokenize(const std::string &line);
+
+// ---- who is running: the plugin's code or the server's
+
+// Marks the plugin's own code as running for its lifetime: the host holds one
+// around every call into the plugin (hooks, handshake, server commands).
+struct PluginCodeScope {
+    PluginCodeScope();
+    ~PluginCodeScope();
+    PluginCodeScope(const PluginCodeScope &) = delete;
+    PluginCodeScope &operator=(const PluginCodeScope &) = delete;
+};
+// Marks the server's code as running: every engine function and Metamod
+// utility the plugin calls holds one. A call straight from the plugin's code
+// counts in pluginCalls under its slot (slot < 0: a Metamod utility, not counted).
+struct EngineCodeScope {
+    explicit EngineCodeScope(int slot);
+    ~EngineCodeScope();
+    EngineCodeScope(const EngineCodeScope &) = delete;
+    EngineCodeScope &operator=(const EngineCodeScope &) = delete;
+};
+// The plugin's own code is running on this thread now (inside a call into the
+// plugin and not inside a call it made back into the server).
+bool PluginCodeRunning();
+
+// Engine calls the plugin made since the last reset, by slot, and the slots' names.
+long PluginEngineCalls(int slot);
+// Calls of the three by-name variable readers (pfnCVarGetFloat, pfnCVarGetString, pfnCVarGetPointer).
+long PluginCvarLookups();
+void ResetPluginEngineCalls();
+// "pfnTraceLine"; "engine slot N" for a slot the server does not serve.
+std::string EngineSlotName(int slot);
 
 // Engine built-ins a simulator file installs (kick, changelevel): run by
 // ExecuteServerCommand when no plugin command has the name; kept across ResetEngine.

@@ -27,6 +27,7 @@ static std::string FormatArgs(const char *fmt, va_list args) {
 
 #define SIM_META_LOG(fnName, logKind)                                   \
     static void fnName(plid_t, const char *fmt, ...) {               \
+        EngineCodeScope server(-1);                                  \
         va_list args;                                                \
         va_start(args, fmt);                                         \
         Event event;                                                 \
@@ -42,6 +43,7 @@ SIM_META_LOG(MetaLogDeveloper, EventKind::MetaDeveloper)
 #undef SIM_META_LOG
 
 static int MetaGetUserMsgID(plid_t, const char *name, int *size) {
+    EngineCodeScope server(-1);
     for (const UserMessage &message : E().userMessages) {
         if (message.name == name) {
             if (size) *size = message.size;
@@ -52,6 +54,7 @@ static int MetaGetUserMsgID(plid_t, const char *name, int *size) {
 }
 
 static const char *MetaGetUserMsgName(plid_t, int id, int *size) {
+    EngineCodeScope server(-1);
     for (const UserMessage &message : E().userMessages) {
         if (message.id == id) {
             if (size) *size = message.size;
@@ -215,7 +218,10 @@ static META_RES RunPreHook(const char *name, Hook hook, Args... args) {
     if (!hook) return MRES_UNSET;
     h.metaGlobals.mres = MRES_UNSET;
     h.metaGlobals.status = h.earlierPluginStatus;
-    hook(args...);
+    {
+        PluginCodeScope plugin;
+        hook(args...);
+    }
     META_RES result = h.metaGlobals.mres;
     RecordResult(name, result);
     return result;

@@ -384,6 +384,9 @@ void SetMoveObserver(MoveObserver observer) {
     movement->observer = observer;
 }
 
+long MovementEngineCalls() { return movement && movement->world ? movement->world->EngineCalls() : 0; }
+long MovementTraceCalls() { return movement && movement->world ? movement->world->TraceCalls() : 0; }
+
 std::string MoveFlagsText(int flags, int waterlevel) {
     static const struct {
         int bit;

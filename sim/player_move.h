@@ -50,6 +50,11 @@ void SetMoveObserver(MoveObserver observer);
 // boot clears the slot, so this also starts the movement state afresh.
 void InstallPlayerMovement();
 
+// Calls the movement code made into the movement record's engine services
+// since the movement world was made: all of them, and the hull traces alone.
+long MovementEngineCalls();
+long MovementTraceCalls();
+
 // Text of a flag set for the transcript: "onground ducking", "airborne", "swimming waterjump"...
 std::string MoveFlagsText(int flags, int waterlevel);
 

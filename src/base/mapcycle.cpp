@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/config.h"
 #include "base/plugin.h"
 #include "base/text.h"
 
@@ -38,8 +39,7 @@ static void ReadNextMap(const char *text, int length, char *mapName, size_t size
 
 bool NextMapInCycle(char *mapName, size_t size) {
     StrCopy(mapName, size, "");
-    const char *cycleFile = g_engfuncs.pfnCVarGetString("mapcyclefile");
-    if (!cycleFile) return false;
+    const char *cycleFile = CvarString(Cvar::MapCycleFile);
     int length = 0;
     byte *file = g_engfuncs.pfnLoadFileForMe(cycleFile, &length);
     if (!file) return false;

@@ -20,6 +20,7 @@
 
 constexpr size_t VALUE_SIZE = 256;          // one token's value
 constexpr float AIM_TRACE_LENGTH = 8192.0f;
+constexpr float AIM_TRACE_INTERVAL = 0.1f;  // s: at most one crosshair trace per player this often
 constexpr int TRACE_IGNORE_GLASS = 0x100;   // added to the monsters argument of pfnTraceLine
 
 static const char NO_PLAYER_NAME[] = "nil";
@@ -101,7 +102,7 @@ static void FillOwnFlag(edict_t *sender, PlayerRecord *, char *out, size_t size)
     StrCopy(out, size, strcmp(flag.flagState, FLAG_AT_BASE) == 0 ? FLAG_AT_BASE : flag.dropLabel[OwnTeam(sender)]);
 }
 static void FillTimeLeft(edict_t *, PlayerRecord *, char *out, size_t size) {
-    int seconds = CvarInt("mp_timeleft");
+    int seconds = CvarInt(Cvar::TimeLeft);
     StrFormat(out, size, "%d:%02d", seconds / 60, seconds % 60);
 }
 static void FillLocation(edict_t *sender, PlayerRecord *, char *out, size_t size) {
@@ -405,8 +406,22 @@ edict_t *FindAimTarget(edict_t *player) {
     return hit;
 }
 
+// Only the decorated chat line reads the name (its "%i"): no trace while chat
+// processing is off, and with it on one per player every AIM_TRACE_INTERVAL.
+// A glance at someone shorter than that can be missed.
+static bool AimTraceDue(PlayerRecord *record) {
+    if (!record) return false;
+    float now = gpGlobals->time;
+    // The clock starts again with every level: a time before the last trace is a new level.
+    bool newLevel = now < record->nextAimTraceTime - AIM_TRACE_INTERVAL;
+    if ((now < record->nextAimTraceTime && !newLevel) || !FeatureOn(OPT_CHAT)) return false;
+    record->nextAimTraceTime = now + AIM_TRACE_INTERVAL;
+    return true;
+}
+
 bool StoreAimName(edict_t *player) {
     PlayerRecord *record = RecordForEdict(player);
+    if (!AimTraceDue(record)) return false;
     edict_t *target = FindAimTarget(player);
     if (!record || !target) return false;
     if (g_engfuncs.pfnGetPlayerUserId(target) < 0) return false;

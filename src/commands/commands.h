@@ -5,6 +5,8 @@
 
 #include "base/plugin.h"
 
+struct PlayerRecord;
+
 // ---- dispatcher.cpp ----
 
 // playerclass while the game handles a class command; the trigger step puts
@@ -73,6 +75,8 @@ constexpr size_t DEMO_NAME_SIZE = 256;
 
 // Turns the player's raised event flags into client commands, in a fixed order.
 void RunPlayerEvents(edict_t *pEntity);
+// The same for a human player whose record the caller has already found.
+void RunPlayerEventsFor(edict_t *pEntity, PlayerRecord *record);
 
 // A trigger alias name this file sends to players' consoles (strigger_kill, ...).
 bool IsTriggerAlias(const char *word);

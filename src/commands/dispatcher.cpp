@@ -114,7 +114,6 @@ static bool Cmd_ClassChange(edict_t *pEntity, PlayerRecord *record) {
 }
 
 static bool Cmd_NextMap(edict_t *pEntity, PlayerRecord *) {
-    if (!g_engfuncs.pfnCVarGetString("mapcyclefile")) return true;
     char mapName[CYCLE_MAP_NAME_SIZE];
     char reply[REPLY_SIZE];
     StrFormat(reply, sizeof(reply), "Next map in cycle: %s\n",
@@ -125,7 +124,7 @@ static bool Cmd_NextMap(edict_t *pEntity, PlayerRecord *) {
 
 static bool Cmd_TimeLeft(edict_t *pEntity, PlayerRecord *) {
     if (gpMetaGlobals->status == MRES_SUPERCEDE) return false;  // another plugin answered
-    int seconds = CvarInt("mp_timeleft");
+    int seconds = CvarInt(Cvar::TimeLeft);
     char reply[REPLY_SIZE];
     StrFormat(reply, sizeof(reply), "timeleft on this map: %d:%02d\n", seconds / 60, seconds % 60);
     Reply(pEntity, reply);

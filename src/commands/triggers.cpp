@@ -47,10 +47,12 @@ static const TriggerRow combatTriggers[] = {
 
 template <size_t N>
 static void RunTriggers(edict_t *pEntity, PlayerRecord *record, const TriggerRow (&rows)[N]) {
+    // Unrolled, each row's test is one compare: this runs on every think frame.
+#pragma GCC unroll 8
     for (const TriggerRow &row : rows) {
         if (!(record->*row.flag)) continue;
         record->*row.flag = false;
-        bool enabled = (CvarInt("corvid_triggers") & row.bit) != 0;
+        bool enabled = (CvarInt(Cvar::Triggers) & row.bit) != 0;
         char command[64] = "";
         if (row.alwaysSent) StrCopy(command, row.alwaysSent);
         if (enabled) StrAppend(command, row.command);
@@ -77,7 +79,7 @@ static const AnnouncementRow announcements[] = {
 // Each time warning is played once per connection, on the first frame whose
 // truncated time left hits the mark.
 static void RunAnnouncer(edict_t *pEntity, PlayerRecord *record) {
-    int timeLeft = CvarInt("mp_timeleft");
+    int timeLeft = CvarInt(Cvar::TimeLeft);
     if (timeLeft == ONE_MINUTE_MARK && record->oneMinuteWarningDue) {
         Stuff(pEntity, "spk \"bizwarn 1min_warning\";");
         record->oneMinuteWarningDue = false;
@@ -85,6 +87,7 @@ static void RunAnnouncer(edict_t *pEntity, PlayerRecord *record) {
         Stuff(pEntity, "spk \"bizwarn 5min_warning\";");
         record->fiveMinuteWarningDue = false;
     }
+#pragma GCC unroll 8
     for (const AnnouncementRow &row : announcements) {
         if (!(record->*row.flag)) continue;
         Stuff(pEntity, row.command);
@@ -157,12 +160,13 @@ bool IsTriggerAlias(const char *word) {
 }
 
 void RunPlayerEvents(edict_t *pEntity) {
-    if (!pEntity) return;
-    entvars_t *pev = VARS(pEntity);
-    if (!IsHumanPlayer(pEntity)) return;
+    if (!pEntity || !IsHumanPlayer(pEntity)) return;
     PlayerRecord *record = RecordForEdict(pEntity);
-    if (!record) return;
+    if (record) RunPlayerEventsFor(pEntity, record);
+}
 
+void RunPlayerEventsFor(edict_t *pEntity, PlayerRecord *record) {
+    entvars_t *pev = VARS(pEntity);
     if (pev->playerclass == CLASS_HELD_BACK) {  // the game has handled the class command
         pev->playerclass = record->savedClass;
         record->savedClass = 0;

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "senders/senders.h"
@@ -13,6 +15,8 @@
 
 constexpr float SPEEDO_RESPAWN_WINDOW = 0.1f;  // s after the last dead frame: resend even if unchanged
 constexpr int BAR_SCALE = 15;                  // the bar is measured in fifteenths of the full scale
+constexpr int SPEEDO_LINE_SIZE = 40;           // both lines at their longest, with the terminator
+static_assert(SPEEDO_LINE_SIZE > 2 + 2 * SPEEDO_BAR_CELLS + 1 && SPEEDO_LINE_SIZE > 10 + 11 + 3);
 
 // Truncated toward zero; out-of-range values saturate and NaN gives 0, so no
 // float-to-int conversion is ever undefined.
@@ -26,48 +30,197 @@ static int TruncToInt(double value) {
 // A colour channel as sent: the integer value cut to its low byte.
 static byte ColourByte(float value) { return static_cast<byte>(TruncToInt(value) & 0xFF); }
 
-void BuildSpeedometerText(char *out, size_t size, int speedoMode, int speed, float maxSpeed, float limitFactor,
-                          byte *red, byte *green, byte *blue) {
+// What the speedometer shows; its text is formatted from this alone.
+struct SpeedoShown {
+    int graph;         // 0: the percentage line
+    int percent;       // the line's percentage
+    int filled, mark;  // the bar's cells and the cell before which "|" stands
+    int red, green;    // the bar's colour (blue 0)
+};
+
+static SpeedoShown SpeedoShownFor(int speedoMode, int speed, float maxSpeed, float limitFactor) {
+    SpeedoShown shown = {};
     if (speedoMode == SPEEDO_TEXT) {
         // A player who may not move at all (maxspeed 0) shows 0 rather than a division by zero.
-        int percent = maxSpeed != 0.0f ? TruncToInt(static_cast<float>(speed) / maxSpeed * 100.0f) : 0;
-        StrFormat(out, size, "[ speed - %02d%% ]", percent);
-        return;
+        shown.percent = maxSpeed != 0.0f ? TruncToInt(static_cast<float>(speed) / maxSpeed * 100.0f) : 0;
+        return shown;
     }
+    shown.graph = 1;
     float factor = limitFactor > 0.0f ? limitFactor : SPEEDO_DEFAULT_SCALE;
     float fullScale = factor * maxSpeed;
     if (static_cast<float>(speed) <= maxSpeed) {
-        *red = 0;
-        *green = 255;
+        shown.red = 0;
+        shown.green = 255;
     } else {
         int level = fullScale > 0.0f ? TruncToInt(255.0f * static_cast<float>(speed) / fullScale) : 255;
         if (level > 255) level = 255;
         if (level < 0) level = 0;
-        *red = static_cast<byte>(level);
-        *green = static_cast<byte>(255 - level);
+        shown.red = level;
+        shown.green = 255 - level;
     }
-    *blue = 0;
 
-    int filled = 0, mark = -1;  // without a positive full scale: an empty bar and no mark
+    shown.filled = 0;
+    shown.mark = -1;  // without a positive full scale: an empty bar and no mark
     if (fullScale > 0.0f) {
         if (static_cast<float>(speed) > fullScale) speed = TruncToInt(fullScale);
-        filled = TruncToInt(static_cast<float>(speed) / fullScale * BAR_SCALE);
-        mark = TruncToInt(maxSpeed / fullScale * BAR_SCALE);
+        shown.filled = TruncToInt(static_cast<float>(speed) / fullScale * BAR_SCALE);
+        shown.mark = TruncToInt(maxSpeed / fullScale * BAR_SCALE);
     }
-    StrCopy(out, size, "[");
-    for (int i = 1; i <= SPEEDO_BAR_CELLS; i++) {
-        if (i - 1 == mark) StrAppend(out, size, "|");
-        StrAppend(out, size, i <= filled ? "x" : "  ");
-    }
-    StrAppend(out, size, "]");
+    return shown;
 }
 
-void UpdateSpeedometer(edict_t *pEntity) {
-    PlayerRecord *record = RecordForEdict(pEntity);
-    if (!record || record->speedoMode == SPEEDO_OFF || !FeatureOn(OPT_SPEEDOMETER)) return;
+// "%02d": at least two characters, zero-padded after the sign.
+static char *PutTwoDigits(char *at, int value) {
+    long long magnitude = value;  // INT_MIN's magnitude fits here
+    if (magnitude < 0) {
+        *at++ = '-';
+        magnitude = -magnitude;
+    }
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value >= 0 && count < 2) *at++ = '0';
+    while (count) *at++ = digits[--count];
+    return at;
+}
+
+// A fixed piece of text, its length known here.
+template <size_t N> static char *PutText(char *at, const char (&text)[N]) {
+    memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+// Written by hand rather than through a printf: the line changes with every
+// change of speed, on every player's screen. Returns the text's length.
+static size_t FormatSpeedometer(char *out, size_t size, const SpeedoShown &shown) {
+    char line[SPEEDO_LINE_SIZE];  // the longest: "[" and 14 cells of two, the mark, "]"
+    char *at = line;
+    if (!shown.graph) {
+        at = PutTwoDigits(PutText(at, "[ speed - "), shown.percent);
+        at = PutText(at, "% ]");
+    } else {
+        *at++ = '[';
+        for (int i = 1; i <= SPEEDO_BAR_CELLS; i++) {
+            if (i - 1 == shown.mark) *at++ = '|';
+            if (i <= shown.filled) {
+                *at++ = 'x';
+            } else {
+                *at++ = ' ';
+                *at++ = ' ';
+            }
+        }
+        *at++ = ']';
+    }
+    *at = '\0';
+    size_t length = static_cast<size_t>(at - line);
+    if (length < size) {
+        memcpy(out, line, length + 1);
+        return length;
+    }
+    StrCopy(out, size, line);
+    return strlen(out);
+}
+
+void BuildSpeedometerText(char *out, size_t size, int speedoMode, int speed, float maxSpeed, float limitFactor,
+                          byte *red, byte *green, byte *blue) {
+    SpeedoShown shown = SpeedoShownFor(speedoMode, speed, maxSpeed, limitFactor);
+    if (shown.graph) {
+        *red = static_cast<byte>(shown.red);
+        *green = static_cast<byte>(shown.green);
+        *blue = 0;
+    }
+    FormatSpeedometer(out, size, shown);
+}
+
+// ---- formatting only when an input changed
+//
+// Both texts are functions of a few inputs. The last inputs are kept with the
+// text built from them, and a text is formatted again only when one of them
+// differs; what is sent, and when, is what building it on every frame sends.
+// Each Kept() stores the live value and says whether it was there already.
+
+static bool Kept(int &kept, int live) {
+    if (kept == live) return true;
+    kept = live;
+    return false;
+}
+
+// A text longer than the copy never compares equal: it is formatted every time.
+static bool Kept(char *kept, size_t size, const char *live) {
+    if (strcmp(kept, live) == 0) return true;
+    StrCopy(kept, size, live);
+    return false;
+}
+
+// The speedometer's inputs; floats compared by their bits (equal bits, equal inputs).
+struct SpeedoInputs {
+    int mode;
+    int speed;
+    float maxSpeed;
+    float limitFactor;
+};
+
+static uint32_t BitsOf(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+static bool SameSpeedoInputs(const SpeedoInputs &a, const SpeedoInputs &b) {
+    return a.mode == b.mode && a.speed == b.speed && BitsOf(a.maxSpeed) == BitsOf(b.maxSpeed) &&
+           BitsOf(a.limitFactor) == BitsOf(b.limitFactor);
+}
+
+// The speedometer: each player's inputs, what they show and the text.
+struct SpeedoCache {
+    bool valid;  // false: nothing built yet
+    SpeedoInputs inputs;
+    SpeedoShown shown;
+    char text[HUD_BUILD_SIZE];
+    size_t length;  // of text
+};
+
+// The last sent copy holds exactly this text: the text's bytes and its
+// terminator, compared in one go (the copy's buffer is never shorter).
+template <size_t N> static bool SentIs(const char (&sent)[N], const char *text, size_t length) {
+    return length < N && memcmp(sent, text, length + 1) == 0;
+}
+
+static SpeedoCache speedoCaches[PLAYER_TABLE_SIZE];  // per client slot; invalid at load
+
+// The record's slot in the player table; -1 for a record from elsewhere.
+static int SlotOf(const PlayerRecord *record) {
+    std::ptrdiff_t slot = record - PlayerTable;
+    return slot >= 0 && slot < PLAYER_TABLE_SIZE ? static_cast<int>(slot) : -1;
+}
+
+void UpdateSpeedometer(edict_t *pEntity, PlayerRecord *record) {
+    if (!pEntity || !record || record->speedoMode == SPEEDO_OFF || !FeatureOn(OPT_SPEEDOMETER)) return;
+    int slot = SlotOf(record);
+    if (slot < 0) return;
     const entvars_t &pev = pEntity->v;
     int speed = TruncToInt(std::sqrt(static_cast<double>(pev.velocity[0]) * pev.velocity[0] +
                                      static_cast<double>(pev.velocity[1]) * pev.velocity[1]));
+    SpeedoCache &cache = speedoCaches[slot];
+    SpeedoInputs inputs = {record->speedoMode, speed, pev.maxspeed, CvarFloat(Cvar::SpeedLimit)};
+    if (!cache.valid || !SameSpeedoInputs(inputs, cache.inputs)) {
+        SpeedoShown shown = SpeedoShownFor(inputs.mode, inputs.speed, inputs.maxSpeed, inputs.limitFactor);
+        if (!cache.valid || memcmp(&shown, &cache.shown, sizeof(shown)) != 0) {
+            cache.shown = shown;
+            cache.length = FormatSpeedometer(cache.text, sizeof(cache.text), shown);
+        }
+        cache.valid = true;
+        cache.inputs = inputs;
+    }
+    const SpeedoShown &shown = cache.shown;
+    // Just respawned: the client's HUD was cleared, so send even an unchanged line.
+    // Only once alive again: lastDeadTime is renewed on every dead frame, and a
+    // dead player would otherwise get the line on every frame he lies there.
+    bool respawned = pev.deadflag == DEAD_NO && gpGlobals->time - record->lastDeadTime <= SPEEDO_RESPAWN_WINDOW;
+    if (SentIs(record->lastSpeedoText, cache.text, cache.length) && !respawned) return;
     hudtextparms_t params = defaultHudTextParams;
     params.x = record->speedoX;
     params.y = record->speedoY;
@@ -75,48 +228,61 @@ void UpdateSpeedometer(edict_t *pEntity) {
     params.r1 = ColourByte(record->hudColor[0]);
     params.g1 = ColourByte(record->hudColor[1]);
     params.b1 = ColourByte(record->hudColor[2]);
+    if (shown.graph) {  // the bar is coloured by the speed
+        params.r1 = static_cast<byte>(shown.red);
+        params.g1 = static_cast<byte>(shown.green);
+        params.b1 = 0;
+    }
+    SendHudText(pEntity, params, cache.text);
+    StrCopy(record->lastSpeedoText, cache.text);
+}
 
-    char text[HUD_BUILD_SIZE];
-    BuildSpeedometerText(text, sizeof(text), record->speedoMode, speed, pev.maxspeed, CvarFloat("corvid_speedlimit"),
-                         &params.r1, &params.g1, &params.b1);
-    // Just respawned: the client's HUD was cleared, so send even an unchanged line.
-    // Only once alive again: lastDeadTime is renewed on every dead frame, and a
-    // dead player would otherwise get the line on every frame he lies there.
-    bool respawned = pev.deadflag == DEAD_NO && gpGlobals->time - record->lastDeadTime <= SPEEDO_RESPAWN_WINDOW;
-    if (strcmp(text, record->lastSpeedoText) == 0 && !respawned) return;
-    SendHudText(pEntity, params, text);
-    StrCopy(record->lastSpeedoText, text);
+// A flag's state word is exactly this word: the word and its terminator
+// compared in one go, inline (the state buffer is longer than any word).
+template <size_t N> static bool StateIs(const char (&state)[FLAG_STATE_SIZE], const char (&word)[N]) {
+    static_assert(N <= FLAG_STATE_SIZE);
+    return memcmp(state, word, N) == 0;
 }
 
 // What a flag line says after the timer: place, carrier or state word.
-static void AppendFlagDetail(char *out, size_t size, const ObjectiveRecord &flag, int viewerTeam) {
-    if (!FeatureOn(OPT_FLAG_DETAIL)) {
-        StrAppendFormat(out, size, " - %s", flag.flagState);
-        return;
-    }
-    if (strcmp(flag.flagState, FLAG_DROPPED) == 0 && viewerTeam >= 0 && viewerTeam < DROP_LABEL_SLOTS) {
-        StrAppendFormat(out, size, " - %s", flag.dropLabel[viewerTeam]);
-        return;
-    }
-    if (strcmp(flag.flagState, FLAG_CARRIED) == 0) {
+struct FlagDetail {
+    bool carriedBy;    // "carried by " and the carrier's name
+    const char *text;  // the place, the name or the state word
+};
+
+static inline FlagDetail FlagDetailFor(const ObjectiveRecord &flag, int viewerTeam, int options) {
+    if (!(options & OPT_FLAG_DETAIL)) return {false, flag.flagState};
+    if (StateIs(flag.flagState, FLAG_DROPPED) && viewerTeam >= 0 && viewerTeam < DROP_LABEL_SLOTS)
+        return {false, flag.dropLabel[viewerTeam]};
+    if (StateIs(flag.flagState, FLAG_CARRIED)) {
         edict_t *carrier = FlagCarrier(flag);
-        if (carrier) {
-            StrAppendFormat(out, size, " - carried by %s", STRING(carrier->v.netname));
-            return;
-        }
+        if (carrier) return {true, STRING(carrier->v.netname)};
     }
     // A viewer with no drop label, or a carrier gone from the server (or from his slot).
-    StrAppendFormat(out, size, " - %s", flag.flagState);
+    return {false, flag.flagState};
+}
+
+static void AppendFlagDetail(char *out, size_t size, const ObjectiveRecord &flag, int viewerTeam) {
+    FlagDetail detail = FlagDetailFor(flag, viewerTeam, Options());
+    if (detail.carriedBy)
+        StrAppendFormat(out, size, " - carried by %s", detail.text);
+    else
+        StrAppendFormat(out, size, " - %s", detail.text);
+}
+
+// The flag's timer: seconds until a dropped flag returns, else since its last change.
+static inline int FlagSeconds(const ObjectiveRecord &flag) {
+    float now = gpGlobals->time;
+    bool dropped = StateIs(flag.flagState, FLAG_DROPPED);
+    return TruncateCvarValue(dropped ? flag.flagTime - now : now - flag.flagTime);  // the same truncation, in float
 }
 
 static void AppendFlagLine(char *out, size_t size, int team, const char *label, const char *end, int viewerTeam) {
     const ObjectiveRecord &flag = ObjectiveTable[team];
     StrAppendFormat(out, size, "[ %s - %i", label, TeamScoreOf(team));
     if (FeatureOn(OPT_FLAG_TIMER)) {
-        float now = gpGlobals->time;
-        bool dropped = strcmp(flag.flagState, FLAG_DROPPED) == 0;
         // Minutes and seconds by integer division: a late return shows negative parts.
-        int seconds = TruncToInt(dropped ? flag.flagTime - now : now - flag.flagTime);
+        int seconds = FlagSeconds(flag);
         StrAppendFormat(out, size, " - %d:%02d", seconds / 60, seconds % 60);
     }
     AppendFlagDetail(out, size, flag, viewerTeam);
@@ -133,7 +299,7 @@ static void AppendPointsLine(char *out, size_t size, int team, const char *label
 void BuildStatusText(char *out, size_t size, edict_t *viewer) {
     if (size == 0) return;
     out[0] = '\0';
-    int timeLeft = CvarInt("mp_timeleft");
+    int timeLeft = CvarInt(Cvar::TimeLeft);
     StrAppendFormat(out, size, "[ timeleft - %d:%02d ]\n", timeLeft / 60, timeLeft % 60);
     int viewerTeam = viewer ? viewer->v.team : TEAM_SPECTATOR;
     switch (hudMode) {
@@ -160,12 +326,92 @@ void BuildStatusText(char *out, size_t size, edict_t *viewer) {
     }
 }
 
-void UpdateStatusHud(edict_t *pEntity) {
-    PlayerRecord *record = RecordForEdict(pEntity);
-    if (!record || !FeatureOn(OPT_STATUS_HUD) || !record->hudOn) return;
+// The inputs of a flag line, as far as they show.
+struct FlagLineInputs {
+    int seconds;    // with the timer bit only
+    int carriedBy;
+    int stateWord;  // the detail is this state word (1 base, 2 carried, 3 dropped); 0: the text below
+    char detail[DROP_LABEL_SIZE];
+};
+
+// The detail is the flag's own state word and one of the three: compared as a number.
+static int KnownStateWord(const ObjectiveRecord &flag, const char *detail) {
+    if (detail != flag.flagState) return 0;
+    if (StateIs(flag.flagState, FLAG_AT_BASE)) return 1;
+    if (StateIs(flag.flagState, FLAG_CARRIED)) return 2;
+    if (StateIs(flag.flagState, FLAG_DROPPED)) return 3;
+    return 0;
+}
+
+struct StatusInputs {
+    bool valid;  // false: nothing built yet
+    int timeLeft;
+    int mode;
+    int flagBits;  // OPT_FLAG_TIMER and OPT_FLAG_DETAIL
+    int scores[TEAM_TABLE_SIZE];
+    FlagLineInputs flags[2];                        // blue, red; flags mode
+    int pointOwners[POINT_COUNT + 1];               // capture points mode
+    char pointNames[POINT_COUNT + 1][POINT_NAME_SIZE];  // of the points blue or red hold
+};
+
+struct StatusCache {
+    StatusInputs inputs;
     char text[HUD_BUILD_SIZE];
-    BuildStatusText(text, sizeof(text), pEntity);
-    if (strcmp(text, record->lastHudText) == 0) return;
+    size_t length;  // of text
+};
+
+// The viewer only picks the drop label of his team, so the players of a team
+// share one status block: one view per team that has a label, and one for
+// every other team number (those see the state word).
+constexpr int STATUS_VIEWS = DROP_LABEL_SLOTS + 1;
+static StatusCache statusCaches[STATUS_VIEWS];  // invalid at load
+
+static int ViewOf(int viewerTeam) {
+    return viewerTeam >= 0 && viewerTeam < DROP_LABEL_SLOTS ? viewerTeam : DROP_LABEL_SLOTS;
+}
+
+// Everything BuildStatusText reads for the viewer; which fields are compared
+// depends only on fields compared before them (mode, bits, owners).
+static bool SameStatusInputs(StatusInputs &kept, edict_t *viewer, int options) {
+    bool same = kept.valid;
+    kept.valid = true;
+    same &= Kept(kept.timeLeft, CvarInt(Cvar::TimeLeft));
+    same &= Kept(kept.mode, hudMode);
+    same &= Kept(kept.flagBits, options & (OPT_FLAG_TIMER | OPT_FLAG_DETAIL));
+    for (int team = TEAM_BLUE; team < TEAM_TABLE_SIZE; team++) same &= Kept(kept.scores[team], TeamTable[team].score);
+    if (hudMode == HUDMODE_FLAGS) {
+        int viewerTeam = viewer ? viewer->v.team : TEAM_SPECTATOR;
+        for (int line = 0; line < 2; line++) {
+            const ObjectiveRecord &flag = ObjectiveTable[TEAM_BLUE + line];
+            FlagLineInputs &keptLine = kept.flags[line];
+            if (kept.flagBits & OPT_FLAG_TIMER) same &= Kept(keptLine.seconds, FlagSeconds(flag));
+            FlagDetail detail = FlagDetailFor(flag, viewerTeam, options);
+            int stateWord = KnownStateWord(flag, detail.text);
+            same &= Kept(keptLine.carriedBy, detail.carriedBy ? 1 : 0);
+            same &= Kept(keptLine.stateWord, stateWord);
+            if (!stateWord) same &= Kept(keptLine.detail, sizeof(keptLine.detail), detail.text);
+        }
+    } else if (hudMode == HUDMODE_POINTS) {
+        for (int point = 1; point <= POINT_COUNT; point++) {
+            const ObjectiveRecord &record = ObjectiveTable[point];
+            same &= Kept(kept.pointOwners[point], record.pointOwner);
+            if (record.pointOwner == TEAM_BLUE || record.pointOwner == TEAM_RED)
+                same &= Kept(kept.pointNames[point], sizeof(kept.pointNames[point]), record.pointName);
+        }
+    }
+    return same;
+}
+
+void UpdateStatusHud(edict_t *pEntity, PlayerRecord *record) {
+    int options = Options();
+    if (!pEntity || !record || !(options & OPT_STATUS_HUD) || !record->hudOn) return;
+    StatusCache &cache = statusCaches[ViewOf(pEntity->v.team)];
+    if (!SameStatusInputs(cache.inputs, pEntity, options)) {
+        BuildStatusText(cache.text, sizeof(cache.text), pEntity);
+        cache.length = strlen(cache.text);
+    }
+    const char *text = cache.text;
+    if (SentIs(record->lastHudText, text, cache.length)) return;
     hudtextparms_t params = defaultHudTextParams;
     params.x = record->hudX;
     params.y = record->hudY;
@@ -175,4 +421,9 @@ void UpdateStatusHud(edict_t *pEntity) {
     params.b1 = ColourByte(record->hudColor[2]);
     SendHudText(pEntity, params, text);
     StrCopy(record->lastHudText, text);
+}
+
+void FreshLoadStatusHud() {
+    memset(speedoCaches, 0, sizeof(speedoCaches));
+    memset(statusCaches, 0, sizeof(statusCaches));
 }

@@ -30,7 +30,7 @@ void ClearAreaTable() {
 static bool BuildAreaPath(char *path, size_t size) {
     char mapFile[AREA_MAP_FILE_SIZE];
     bool fits = StrFormat(mapFile, sizeof(mapFile), "%s.far", STRING(gpGlobals->mapname));
-    fits = StrFormat(path, size, "%s%s", CvarString("corvid_foxbotareas"), mapFile) && fits;
+    fits = StrFormat(path, size, "%s%s", CvarString(Cvar::FoxbotAreas), mapFile) && fits;
 #if !defined(_WIN32)
     // The directory is written the Windows way by default ("foxbot\tfc\areas\").
     for (char *c = path; *c; c++)

@@ -95,7 +95,7 @@ static void SplitVoteList(const char *list) {
 void StartMapVote() {
     memset(voteChoices, 0, sizeof(voteChoices));
     for (int &ballot : playerBallots) ballot = NO_BALLOT;
-    SplitVoteList(CvarString("corvid_mapvotelist"));
+    SplitVoteList(CvarString(Cvar::MapVoteList));
     voteOpen = true;
     LogMapVoteOpened(voteChoices, voteChoiceCount);
 
@@ -210,7 +210,7 @@ void CountMapVotes() {
         StrFormat(line, sizeof(line), "Corvid: Extending map %i more minutes...\n", mapStartTimeLimit);
         SayTextFromServer(line);
         char limit[32];
-        StrFormat(limit, sizeof(limit), "%i", SaturatedSum(CvarInt("mp_timelimit"), mapStartTimeLimit));
+        StrFormat(limit, sizeof(limit), "%i", SaturatedSum(CvarInt(Cvar::TimeLimit), mapStartTimeLimit));
         g_engfuncs.pfnCVarSetString("mp_timelimit", limit);
         mapVoteState = MAPVOTE_DONE;
     } else {
@@ -254,22 +254,22 @@ void ResetMapVote() {
     voteHoldOffTime = gpGlobals->time + VOTE_HOLD_OFF_SECONDS;
 }
 
-void NoteMapStartTimeLimit() { mapStartTimeLimit = CvarInt("mp_timelimit"); }
+void NoteMapStartTimeLimit() { mapStartTimeLimit = CvarInt(Cvar::TimeLimit); }
 
 void RunMapVoteFrame() {
     // Without a time limit the game's time left means nothing: no vote.
-    if (mapVoteState == MAPVOTE_IDLE && CvarFloat("mp_timelimit") > 0.0f &&
-        CvarInt("mp_timeleft") < CvarInt("corvid_mapvotetime") && voteHoldOffTime < gpGlobals->time) {
-        voteEndTime = SaturatedSum(CvarInt("mp_timeleft"), -VOTE_COUNT_DELAY);
+    if (mapVoteState == MAPVOTE_IDLE && CvarFloat(Cvar::TimeLimit) > 0.0f &&
+        CvarInt(Cvar::TimeLeft) < CvarInt(Cvar::MapVoteTime) && voteHoldOffTime < gpGlobals->time) {
+        voteEndTime = SaturatedSum(CvarInt(Cvar::TimeLeft), -VOTE_COUNT_DELAY);
         mapVoteState = MAPVOTE_VOTING;
         StartMapVote();
     }
-    if (mapVoteState == MAPVOTE_VOTING && CvarInt("mp_timeleft") < voteEndTime) {
+    if (mapVoteState == MAPVOTE_VOTING && CvarInt(Cvar::TimeLeft) < voteEndTime) {
         voteEndTime = 0;
         mapVoteState = MAPVOTE_COUNTING;
         CountMapVotes();
     }
-    if (mapVoteState == MAPVOTE_DONE && CvarInt("corvid_mapvotetime") < CvarInt("mp_timeleft")) {
+    if (mapVoteState == MAPVOTE_DONE && CvarInt(Cvar::MapVoteTime) < CvarInt(Cvar::TimeLeft)) {
         mapVoteState = MAPVOTE_IDLE;  // extended far enough: the next vote comes near the new end
         return;
     }

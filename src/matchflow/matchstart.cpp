@@ -11,9 +11,9 @@ static const char STARTMATCH_NO_PREMATCH[] =
 static const char STARTMATCH_PREMATCH_OVER[] = "corvid_startmatch: the prematch is already over; nothing changed.\n";
 
 CORVID_ENTRY void StartMatchCommand() {
-    float timeLeft = CvarFloat("mp_timeleft");
-    float timeLimit = CvarFloat("mp_timelimit");
-    float prematch = CvarFloat("tfc_clanbattle_prematch");
+    float timeLeft = CvarFloat(Cvar::TimeLeft);
+    float timeLimit = CvarFloat(Cvar::TimeLimit);
+    float prematch = CvarFloat(Cvar::ClanBattlePrematch);
 
     float realLimit = timeLimit - prematch;
     float minutesLeft = timeLeft * MINUTES_PER_SECOND;

@@ -24,7 +24,7 @@ void WelcomeOnConnect(edict_t *pEntity, const char *name) {
     // The player's own configuration alias, if he has one.
     g_engfuncs.pfnClientCommand(pEntity, "%s;", PLAYER_CONFIG_ALIAS);
 
-    float minutesLeft = CvarFloat("mp_timeleft") * MINUTES_PER_SECOND;
+    float minutesLeft = CvarFloat(Cvar::TimeLeft) * MINUTES_PER_SECOND;
     int minutes = std::isfinite(minutesLeft) && std::fabs(minutesLeft) < 2147483520.0f ? static_cast<int>(minutesLeft) : 0;
 
     char text[WELCOME_TEXT_SIZE];

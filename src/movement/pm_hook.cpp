@@ -8,12 +8,11 @@ playermove_t *pmove;
 int pmOnLadder;
 const vec3_t pmVecZero = {0.0f, 0.0f, 0.0f};
 
-static const char SPEEDLIMIT_CVAR[] = "corvid_speedlimit";
 static const float JUMP_CAP_FACTOR = 0.97f;  // threshold below the limit, and the crop below the threshold
 
 META_RES PM_MoveHook(playermove_t *ppmove, qboolean server) {
     // Read once: the value that switched the step on is the one the cap uses.
-    float limit = CvarFloat(SPEEDLIMIT_CVAR);
+    float limit = CvarFloat(Cvar::SpeedLimit);
     if (!(limit > 0.0f)) return MRES_IGNORED;
 
     // The factor travels in fuser4 for the step; the game library must find

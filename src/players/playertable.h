@@ -17,6 +17,7 @@ struct PlayerRecord {
     char lastSpeedoText[255];     // speedometer line last sent; resent only on change
     char lastHudText[512];        // status block last sent; resent only on change
     char aimName[256];            // net name last seen in the crosshair
+    float nextAimTraceTime;       // game time from which the crosshair may be traced again; reset 0
     int specialProbeCount;        // "_special" probes answered
     bool specialProbePending;     // a probe is out and unanswered
     float specialProbeTime;       // game time the outstanding probe was sent

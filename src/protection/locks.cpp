@@ -22,11 +22,49 @@ static const char LOCK_USAGE[] =
 // One print to a client console; the engine's buffer for it is this size.
 constexpr size_t LISTING_PRINT_SIZE = 512;
 
+// LockTable by name, for the check every client command passes: open
+// addressing in twice the table's size, so a look-up costs the same with one
+// lock or 255. Entries are indexed as they appear in the table.
+constexpr unsigned LOCK_INDEX_SIZE = 512;  // a power of two, above twice PROTECTION_TABLE_SIZE
+static_assert(LOCK_INDEX_SIZE >= 2 * PROTECTION_TABLE_SIZE && (LOCK_INDEX_SIZE & (LOCK_INDEX_SIZE - 1)) == 0);
+static short lockIndex[LOCK_INDEX_SIZE];  // LockTable entry + 1; 0 empty
+static int indexedLocks;                  // LockTable entries in lockIndex
+
+static void ClearLockIndex() {
+    memset(lockIndex, 0, sizeof(lockIndex));
+    indexedLocks = 0;
+}
+
 void ResetProtectionTables() {
     memset(&LockTable, 0, sizeof(LockTable));
     memset(&ConsistencyTable, 0, sizeof(ConsistencyTable));
     specialLockOn = false;
     ResetUserInfoLockPushes();  // what was pushed belonged to these locks
+    ClearLockIndex();
+}
+
+// FNV-1a of the whole name.
+static unsigned NameHash(const char *name) {
+    unsigned hash = 2166136261u;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c) hash = (hash ^ *c) * 16777619u;
+    return hash;
+}
+
+// The first lock entry with exactly this name, or null. Entries the index has
+// not seen yet are added first, in table order, so the first of two equal
+// names is still the one found.
+static const ProtectionEntry *FindLock(const char *name) {
+    if (indexedLocks > LockTable.count) ClearLockIndex();  // the table was emptied behind our back
+    for (; indexedLocks < LockTable.count && indexedLocks < PROTECTION_TABLE_SIZE; indexedLocks++) {
+        unsigned slot = NameHash(LockTable.entries[indexedLocks].name) & (LOCK_INDEX_SIZE - 1);
+        while (lockIndex[slot]) slot = (slot + 1) & (LOCK_INDEX_SIZE - 1);
+        lockIndex[slot] = static_cast<short>(indexedLocks + 1);
+    }
+    for (unsigned slot = NameHash(name) & (LOCK_INDEX_SIZE - 1); lockIndex[slot]; slot = (slot + 1) & (LOCK_INDEX_SIZE - 1)) {
+        const ProtectionEntry &entry = LockTable.entries[lockIndex[slot] - 1];
+        if (strcmp(entry.name, name) == 0) return &entry;
+    }
+    return nullptr;
 }
 
 const ProtectionEntry *FindProtectionEntry(const ProtectionTable &table, const char *name) {
@@ -136,7 +174,7 @@ bool CheckClientCommand(edict_t *pEntity) {
     if (!pEntity || IsBotOrProxy(pEntity) || !RecordForEdict(pEntity)) return false;
     const char *command = g_engfuncs.pfnCmd_Argv(0);
 
-    const ProtectionEntry *lock = FindProtectionEntry(LockTable, command);
+    const ProtectionEntry *lock = FindLock(command);
     if (lock) {
         entvars_t *pev = VARS(pEntity);
         UTIL_LogPrintf("%s used illegal command \"%s\"\n",

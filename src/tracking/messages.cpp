@@ -119,7 +119,7 @@ void TrackMessageEnd() {
     MessageCapture &capture = messageCapture;
     bool ended = capture.messageOpen;  // an end without a begin ends nothing we could repeat
     capture.messageOpen = false;
-    if (!ended || CvarFloat("corvid_fixhudmsgs") != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
+    if (!ended || CvarFloat(Cvar::FixHudMsgs) != 1.0f || !CapturedIs(userMsgIds.hudTextPro)) return;
     if (userMsgIds.hudText == 0) return;
     edict_t *receiver = ToOneClient(capture.destination) ? capture.messageEdict : nullptr;
     if (ToOneClient(capture.destination) && !receiver) return;  // nobody to repeat it to

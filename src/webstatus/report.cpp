@@ -93,13 +93,13 @@ ReportBuild BuildStatusRequest(const char *hostHeader, char *request, size_t siz
     // them would end the request line. Numbers need no encoding.
     static char server[WEB_ENCODED_SIZE], ip[WEB_ENCODED_SIZE], port[WEB_ENCODED_SIZE], version[WEB_ENCODED_SIZE],
         options[WEB_ENCODED_SIZE], speedLimit[WEB_ENCODED_SIZE], map[WEB_ENCODED_SIZE];
-    if (!UrlEncode(CvarString("hostname"), server) || !UrlEncode(CvarString("ip"), ip) ||
-        !UrlEncode(CvarString("port"), port) || !UrlEncode(CvarString("corvid_version"), version) ||
-        !UrlEncode(CvarString("corvid_options"), options) ||
-        !UrlEncode(CvarString("corvid_speedlimit"), speedLimit) || !UrlEncode(mapName, map))
+    if (!UrlEncode(CvarString(Cvar::HostName), server) || !UrlEncode(CvarString(Cvar::Ip), ip) ||
+        !UrlEncode(CvarString(Cvar::Port), port) || !UrlEncode(CvarString(Cvar::Version), version) ||
+        !UrlEncode(CvarString(Cvar::Options), options) || !UrlEncode(CvarString(Cvar::SpeedLimit), speedLimit) ||
+        !UrlEncode(mapName, map))
         return REPORT_VALUE_TOO_LONG;
 
-    int maxPlayers = CvarInt("sv_visiblemaxplayers");
+    int maxPlayers = CvarInt(Cvar::VisibleMaxPlayers);
     if (maxPlayers <= 0) maxPlayers = gpGlobals->maxClients;
 
     if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, port, version, options,

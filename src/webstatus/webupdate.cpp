@@ -102,7 +102,7 @@ static bool PrepareReport() {
     float now = gpGlobals->time;
     if (!reportPending && !(now - lastReportTime > REPORT_INTERVAL)) return false;
 
-    WebHostParse parsed = ParseWebHost(CvarString("corvid_webhost"), &gameTarget);
+    WebHostParse parsed = ParseWebHost(CvarString(Cvar::WebHost), &gameTarget);
     if (parsed == WEBHOST_EMPTY) {
         // Not an attempt: the report stays due until a host is set.
         if (!hostEmptyLogged) LogDeveloper("Web updates off: corvid_webhost is empty.");

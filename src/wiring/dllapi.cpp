@@ -70,6 +70,7 @@ CORVID_ENTRY static void ClientUserInfoChanged(edict_t *pEntity, char *infobuffe
 CORVID_ENTRY static void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
     // First: the files may add checked files and set the variables read below.
     ExecConfigurationFiles();
+    NoteMapStartForVariables();  // a variable the game had not registered yet may be there now
     WebUpdate_MapStarted();
     LoadAreasForMap();
     ResetMapVote();
@@ -87,19 +88,22 @@ CORVID_ENTRY static void ServerDeactivate() {
 static void PlayerLifeStep(edict_t *pEntity, PlayerRecord *record) {
     entvars_t *pev = VARS(pEntity);
     if (pev->deadflag == DEAD_RESPAWNABLE && record) record->lastDeadTime = gpGlobals->time;
-    if (FeatureOn(OPT_HEALTH_FLOOR) && pev->deadflag == DEAD_NO && pev->health < 1.0f) pev->health = 1.0f;
+    if (pev->deadflag == DEAD_NO && pev->health < 1.0f && FeatureOn(OPT_HEALTH_FLOOR)) pev->health = 1.0f;
 }
 
 CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
     if (SwitchOn()) {
+        // Only humans (not bots or proxies) have events, a HUD and the life step;
+        // asked once here for all of them.
+        bool human = IsHumanPlayer(pEntity);
+        PlayerRecord *record = human ? RecordForEdict(pEntity) : nullptr;
         CheckSpecialProbeTimeout(pEntity);
         CheckLockedUserInfoOnThink(pEntity);
-        RunPlayerEvents(pEntity);
-        if (IsHumanPlayer(pEntity)) {
-            PlayerRecord *record = RecordForEdict(pEntity);
+        if (record) RunPlayerEventsFor(pEntity, record);
+        if (human) {
             PlayerLifeStep(pEntity, record);
-            UpdateSpeedometer(pEntity);
-            UpdateStatusHud(pEntity);
+            UpdateSpeedometer(pEntity, record);
+            UpdateStatusHud(pEntity, record);
         }
     }
     SetMetaResult(MRES_IGNORED);
@@ -110,9 +114,9 @@ CORVID_ENTRY static void PlayerPostThink(edict_t *pEntity) {
 }
 
 CORVID_ENTRY static void StartFrame() {
-    if (CvarInt("corvid_webupdate") > 0) WebUpdate_FrameTick();
+    if (CvarInt(Cvar::WebUpdate) > 0) WebUpdate_FrameTick();
     WebUpdate_ServeWorker();  // a started worker reports whatever corvid_webupdate says now
-    if (CvarInt("corvid_mapvote") == 1) RunMapVoteFrame();
+    if (CvarInt(Cvar::MapVote) == 1) RunMapVoteFrame();
     SetMetaResult(MRES_IGNORED);
 }
 

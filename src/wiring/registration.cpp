@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "base/usermsgs.h"
 #include "commands/commands.h"
+#include "hud/statushud.h"
 #include "locations/areas.h"
 #include "matchflow/entities.h"
 #include "matchflow/mapvote.h"
@@ -36,8 +37,10 @@ void RegisterConsoleVariablesAndCommands() {
 }
 
 void FreshLoadAll() {
+    FreshLoadConfig();
     FreshLoadPlayers();
     FreshLoadCommands();
+    FreshLoadStatusHud();
     FreshLoadObjectives();
     FreshLoadTeamScores();
     FreshLoadMessages();

@@ -1,6 +1,7 @@
 // Token replacement, the name tables, first-stage expansion with hostile
 // inserted text, the decorated second stage, and the aim trace.
 #include <algorithm>
+#include <cstddef>
 
 #include "commands/commands.h"
 #include "senders/names.h"
@@ -324,13 +325,17 @@ TEST(Chat, LinesGoOnlyToConnectedClientsAndNeverAsMessageZero) {
     EXPECT_EQ(InProcessServer::Logs().size(), 1u);  // the line is still logged
 }
 
-// Two players facing each other along x, eyes at the same height.
+// Two players facing each other along x, eyes at the same height, with chat
+// processing on (the name is traced only for it).
 struct AimScene {
     explicit AimScene(InProcessServer &server) {
+        InProcessServer::Options("512");
         viewer = server.Player(1, "Alice", 1);
         target = server.Player(2, "Bob", 2);
         target->v.origin[0] = 200.0f;
     }
+    // The crosshair is traced at most once per player every 0.1 s.
+    static void NextTrace() { sim::E().globals.time += 0.1f; }
     edict_t *viewer;
     edict_t *target;
 };
@@ -345,6 +350,7 @@ TEST(Chat, AimNameIsStoredWhileLookingAtAPlayer) {
 
     scene.viewer->v.v_angle[1] = 180.0f;  // looking away keeps the last name
     EXPECT_EQ(FindAimTarget(scene.viewer), nullptr);
+    AimScene::NextTrace();
     EXPECT_EQ(sim::PlayerPostThink(scene.viewer), MRES_IGNORED);
     EXPECT_STREQ(server.Record(1).aimName, "Bob");
 
@@ -352,6 +358,7 @@ TEST(Chat, AimNameIsStoredWhileLookingAtAPlayer) {
     InProcessServer::Options("-1");
     scene.viewer->v.v_angle[1] = 0.0f;
     StrCopy(server.Record(1).aimName, "");
+    AimScene::NextTrace();
     EXPECT_EQ(sim::PlayerPostThink(scene.viewer), MRES_HANDLED);
     EXPECT_STREQ(server.Record(1).aimName, "Bob");
 }
@@ -379,6 +386,44 @@ TEST(Chat, AimNameConditions) {
         row.setup(scene);
         EXPECT_EQ(sim::PlayerPostThink(scene.viewer), row.stored ? MRES_HANDLED : MRES_IGNORED);
         EXPECT_STREQ(server.Record(1).aimName, row.stored ? "Bob" : "");
+    }
+}
+
+// Nothing reads the name while chat processing is off, so nothing is traced;
+// with it on, one trace per player every 0.1 s of game time, and again at once
+// when a new level's clock starts.
+TEST(Chat, AimIsTracedOnlyForChatAndTenTimesASecond) {
+    const int traceSlot = static_cast<int>(offsetof(enginefuncs_t, pfnTraceLine) / sizeof(void (*)()));
+    InProcessServer server;
+    AimScene scene(server);
+    const struct {
+        const char *what;
+        const char *options;
+        float advance;   // game seconds before the think
+        float setClock;  // when not 0: the clock is set here instead (a new level)
+        int traces;
+        META_RES result;
+    } steps[] = {
+        {"chat off", "1535", 0.5f, 0.0f, 0, MRES_IGNORED},
+        {"chat on", "512", 0.0f, 0.0f, 1, MRES_HANDLED},
+        {"same frame", "512", 0.0f, 0.0f, 0, MRES_IGNORED},
+        {"0.05 s later", "512", 0.05f, 0.0f, 0, MRES_IGNORED},
+        {"0.1 s after the trace", "512", 0.05f, 0.0f, 1, MRES_HANDLED},
+        {"negative options have every bit", "-1", 0.1f, 0.0f, 1, MRES_HANDLED},
+        {"a new level's clock", "512", 0.0f, 1.0f, 1, MRES_HANDLED},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        InProcessServer::Options(step.options);
+        if (step.setClock > 0.0f)
+            sim::E().globals.time = step.setClock;
+        else
+            sim::E().globals.time += step.advance;
+        StrCopy(server.Record(1).aimName, "");
+        sim::ResetPluginEngineCalls();
+        EXPECT_EQ(sim::PlayerPostThink(scene.viewer), step.result);
+        EXPECT_EQ(sim::PluginEngineCalls(traceSlot), step.traces);
+        EXPECT_STREQ(server.Record(1).aimName, step.result == MRES_HANDLED ? "Bob" : "");
     }
 }
 

@@ -266,4 +266,30 @@ TEST_F(Locks, LocksAndCheckedFilesLastOneMap) {
     EXPECT_TRUE(Texts(EventKind::StuffText, 1).empty());
 }
 
+// Every entry of a full table is found, none other; the next map's locks,
+// as many again under other names, replace the old ones in the look-up too.
+TEST_F(Locks, EveryEntryOfAFullTableIsFoundAndTheNextMapsReplaceThem) {
+    auto addLocks = [](const std::string &prefix) {
+        for (int i = 0; i < 255; i++) sim::ExecuteServerCommand("corvid_addcvarlock " + prefix + std::to_string(i));
+    };
+    struct Case {
+        const char *command;
+        bool taken;
+    };
+    auto check = [](const std::vector<Case> &cases) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.command);
+            EXPECT_EQ(sim::PlayerCommand(1, c.command), c.taken ? MRES_SUPERCEDE : MRES_IGNORED);
+        }
+    };
+    addLocks("cl_lock");
+    Connect(1, "Alice", 5);
+    check({{"cl_lock0", true}, {"cl_lock127", true}, {"cl_lock254", true}, {"cl_lock255", false},
+           {"cl_lock", false}, {"cl_lock2540", false}, {"CL_LOCK1", false}, {"", false}});
+
+    sim::ExecuteServerCommand("changelevel well");
+    addLocks("sv_other");
+    check({{"cl_lock0", false}, {"cl_lock254", false}, {"sv_other0", true}, {"sv_other254", true}});
+}
+
 }  // namespace

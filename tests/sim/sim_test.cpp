@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -560,6 +561,86 @@ TEST(Scenario, StrictRunStopsWhereTheRealServerWould) {
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_TRUE(Has(plain.err, "fatal.scn: the real engine would have shut the server down: " + named)) << plain.err;
     EXPECT_TRUE(Has(plain.err, "all 1 expectation(s) met")) << plain.err;
+}
+
+// pfnCVarGetPointer hands out the engine's record, which every way of setting
+// the variable updates in place; the plugin's own registered copy is never
+// written (behind Metamod it is not the record the engine keeps).
+TEST(EngineCvars, PointerIsTheRecordEveryChangeUpdates) {
+    sim::ResetEngine(4);
+    const enginefuncs_t &engine = sim::EngineTable();
+    static cvar_t pluginCopy = {"corvid_probe", "3", 0, 0.0f, nullptr};
+    engine.pfnCVarRegister(&pluginCopy);
+    sim::RegisterEngineCvar("mp_timeleft", "0");  // the game's, registered after the plugin's
+
+    struct Case {
+        const char *what;
+        const char *name;
+        void (*change)(const enginefuncs_t &engine);
+        const char *text;
+        float value;
+    };
+    const Case cases[] = {
+        {"as registered", "corvid_probe", [](const enginefuncs_t &) {}, "3", 3.0f},
+        {"console line", "corvid_probe", [](const enginefuncs_t &) { sim::ExecuteServerCommand("corvid_probe 7.5"); },
+         "7.5", 7.5f},
+        {"pfnCVarSetFloat", "corvid_probe", [](const enginefuncs_t &e) { e.pfnCVarSetFloat("corvid_probe", 2.0f); }, "2",
+         2.0f},
+        {"pfnCVarSetString", "corvid_probe",
+         [](const enginefuncs_t &e) { e.pfnCVarSetString("corvid_probe", "-1"); }, "-1", -1.0f},
+        {"game's, as registered", "mp_timeleft", [](const enginefuncs_t &) {}, "0", 0.0f},
+        {"game's, set by the game", "mp_timeleft", [](const enginefuncs_t &) { sim::SetCvar("mp_timeleft", "1795"); },
+         "1795", 1795.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cvar_t *record = engine.pfnCVarGetPointer(c.name);
+        ASSERT_NE(record, nullptr);
+        c.change(engine);
+        EXPECT_STREQ(record->name, c.name);
+        EXPECT_STREQ(record->string, c.text);
+        EXPECT_EQ(record->value, c.value);
+        EXPECT_EQ(engine.pfnCVarGetPointer(c.name), record);  // one record for the life of the variable
+    }
+    EXPECT_NE(engine.pfnCVarGetPointer("corvid_probe"), &pluginCopy);
+    EXPECT_STREQ(pluginCopy.string, "3");
+    EXPECT_EQ(engine.pfnCVarGetPointer("mp_nosuchvariable"), nullptr);
+}
+
+// Engine calls are counted by slot only when the plugin's own code makes them:
+// not the game's, and not the server's calls made while serving the plugin.
+TEST(EngineCalls, CountedBySlotOnlyFromThePluginsCode) {
+    sim::ResetEngine(4);
+    const enginefuncs_t &engine = sim::EngineTable();
+    const int getFloat = static_cast<int>(offsetof(enginefuncs_t, pfnCVarGetFloat) / sizeof(void (*)()));
+    const int traceLine = static_cast<int>(offsetof(enginefuncs_t, pfnTraceLine) / sizeof(void (*)()));
+    EXPECT_EQ(sim::EngineSlotName(getFloat), "pfnCVarGetFloat");
+    EXPECT_EQ(sim::EngineSlotName(traceLine), "pfnTraceLine");
+
+    engine.pfnCVarGetFloat("mp_timeleft");  // the game's call
+    EXPECT_FALSE(sim::PluginCodeRunning());
+    EXPECT_EQ(sim::PluginEngineCalls(getFloat), 0);
+    {
+        sim::PluginCodeScope plugin;
+        EXPECT_TRUE(sim::PluginCodeRunning());
+        engine.pfnCVarGetFloat("mp_timeleft");
+        engine.pfnCVarGetString("mp_timeleft");
+        engine.pfnCVarGetPointer("mp_timeleft");
+        TraceResult trace;
+        const float from[3] = {0, 0, 0}, to[3] = {0, 0, 64};
+        engine.pfnTraceLine(from, to, 0, nullptr, &trace);
+        engine.pfnClientCommand(sim::EdictOf(1), "%s", "say hi;");
+        sim::EngineCodeScope server(-1);  // e.g. a Metamod log call: what it calls is the server's
+        EXPECT_FALSE(sim::PluginCodeRunning());
+        engine.pfnCVarGetFloat("mp_timeleft");
+    }
+    EXPECT_EQ(sim::PluginEngineCalls(getFloat), 1);
+    EXPECT_EQ(sim::PluginEngineCalls(traceLine), 1);
+    EXPECT_EQ(sim::PluginCvarLookups(), 3);
+    EXPECT_EQ(sim::PluginEngineCalls(static_cast<int>(offsetof(enginefuncs_t, pfnClientCommand) / sizeof(void (*)()))),
+              1);
+    sim::ResetPluginEngineCalls();
+    EXPECT_EQ(sim::PluginCvarLookups(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The speedometer and the status block: texts byte for byte, and sending only on change.
 #include "tests/tracking/harness.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "senders/senders.h"
@@ -32,6 +33,10 @@ TEST(SpeedometerText, Cases) {
         {"half speed", 1, 150, 300, 0, "[ speed - 50% ]", -1, -1},
         {"over the maximum", 1, 450, 300, 0, "[ speed - 150% ]", -1, -1},
         {"no maxspeed", 1, 250, 0, 0, "[ speed - 00% ]", -1, -1},
+        {"one digit padded", 1, 15, 300, 0, "[ speed - 05% ]", -1, -1},
+        {"negative maxspeed", 1, 15, -300, 0, "[ speed - -5% ]", -1, -1},
+        {"beyond the int range", 1, 300, 1e-30f, 0, "[ speed - 2147483647% ]", -1, -1},
+        {"beyond the int range, negative", 1, 300, -1e-30f, 0, "[ speed - -2147483648% ]", -1, -1},
         {"graph at maxspeed", 2, 300, 300, 0, Bar(8, 8), 0, 255},
         {"graph standing", 2, 0, 300, 0, Bar(0, 8), 0, 255},
         {"graph beyond full scale", 2, 600, 300, 0, Bar(14, 8), 255, 0},
@@ -250,4 +255,164 @@ TEST_F(StatusHud, BotsAndProxiesGetNoHud) {
     sim::E().events.clear();
     sim::RunFrame(0.01f);
     for (const sim::Event *message : PluginMessages()) EXPECT_NE(message->player, 3);
+}
+
+// Both texts are formatted again only when an input changed. Every input the
+// builders read is changed alone here, after a frame that sent nothing: the
+// next frame must send the new text, equal to a fresh build. Colour and
+// position are no inputs of the texts: alone they send nothing, as before.
+class HudInputs : public StatusHud {
+  public:
+    static constexpr int STATUS = 12, SPEEDO = 10;  // channels
+    using StatusHud::viewer;
+    edict_t *ann = nullptr;
+
+  protected:
+
+    void SetUp() override {
+        StatusHud::SetUp();
+        ann = sim::EdictOf(2);
+    }
+    // Flags map, blue flag dropped, red flag carried by Ann; timer and detail on.
+    void Scene() {
+        sim::SetCvar("corvid_options", "15");
+        sim::SetCvar("mp_timeleft", "725");
+        sim::SetCvar("corvid_speedlimit", "0");
+        sim::E().globals.time = 500.0f;
+        hudMode = HUDMODE_FLAGS;
+        for (int team = 1; team <= 4; team++) TeamTable[team].score = team;
+        ObjectiveTable[1] = ObjectiveRecord{};
+        snprintf(ObjectiveTable[1].flagState, FLAG_STATE_SIZE, "dropped");
+        snprintf(ObjectiveTable[1].dropLabel[1], DROP_LABEL_SIZE, "our ramp");
+        snprintf(ObjectiveTable[1].dropLabel[2], DROP_LABEL_SIZE, "their ramp");
+        ObjectiveTable[1].flagTime = 540.0f;
+        ObjectiveTable[1].carrier = NO_PLAYER;
+        snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "carried");
+        ObjectiveTable[2].carrier = 2;
+        ObjectiveTable[2].carrierUserId = sim::E().clients[2].userId;
+        ObjectiveTable[2].flagTime = 430.0f;
+        for (int point = 1; point <= POINT_COUNT; point++) {
+            ObjectiveTable[point].pointOwner = point % 3;
+            snprintf(ObjectiveTable[point].pointName, POINT_NAME_SIZE, "[point %d]", point);
+        }
+        ann->free = 0;
+        ann->v.netname = sim::AllocString("Ann");
+        viewer->v.team = 1;
+        viewer->v.maxspeed = 300.0f;
+        viewer->v.velocity[0] = 240.0f;
+        viewer->v.velocity[1] = 0.0f;
+        viewer->v.deadflag = DEAD_NO;
+        viewer->v.health = 100.0f;
+        PlayerRecord &record = PlayerTable[1];
+        record.hudOn = true;
+        record.speedoMode = SPEEDO_GRAPH;
+        record.lastDeadTime = 0.1f;
+        for (float &colour : record.hudColor) colour = 100.0f;
+        record.hudX = record.speedoX = 0.01f;
+    }
+    // Texts the viewer got on a channel since the last look.
+    std::vector<std::string> Sent(int channel) {
+        std::vector<std::string> texts;
+        for (const sim::Event *event : PluginMessages(SVC_TEMPENTITY))
+            if (event->player == 1 && event->items.size() > 3 && event->items[1].number == channel)
+                texts.push_back(event->items.back().text);
+        return texts;
+    }
+    std::string FreshSpeedometer() {
+        const entvars_t &pev = viewer->v;
+        int speed = static_cast<int>(std::sqrt(pev.velocity[0] * pev.velocity[0] + pev.velocity[1] * pev.velocity[1]));
+        char text[HUD_BUILD_SIZE];
+        byte r = 0, g = 0, b = 0;
+        BuildSpeedometerText(text, sizeof(text), PlayerTable[1].speedoMode, speed, pev.maxspeed,
+                             sim::E().cvars["corvid_speedlimit"].value, &r, &g, &b);
+        return text;
+    }
+};
+
+TEST_F(HudInputs, EachInputAloneChangesTheText) {
+    using Step = void (*)(HudInputs &t);
+    const Step none = [](HudInputs &) {};
+    struct Case {
+        const char *input;
+        Step prepare;       // part of the scene, before the frames that send nothing
+        Step change;        // the one input changed
+        int channel;        // where the change shows; 0: nothing is sent
+        bool sameText;      // sent again unchanged (the respawn resend)
+    };
+    const Case cases[] = {
+        {"seconds of time left", none, [](HudInputs &) { sim::SetCvar("mp_timeleft", "724"); }, STATUS},
+        {"blue score", none, [](HudInputs &) { TeamTable[1].score = 10; }, STATUS},
+        {"red score", none, [](HudInputs &) { TeamTable[2].score = 10; }, STATUS},
+        {"seconds of a flag's timer", none, [](HudInputs &) { sim::E().globals.time = 501.0f; }, STATUS},
+        {"a flag's time", none, [](HudInputs &) { ObjectiveTable[1].flagTime = 550.0f; }, STATUS},
+        {"a flag's state", none, [](HudInputs &) { snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "base"); },
+         STATUS},
+        {"drop place for the viewer's team", none,
+         [](HudInputs &) { snprintf(ObjectiveTable[1].dropLabel[1], DROP_LABEL_SIZE, "the bridge"); }, STATUS},
+        {"viewer's team", none, [](HudInputs &t) { t.viewer->v.team = 2; }, STATUS},
+        {"carrier", none,
+         [](HudInputs &) {
+             ObjectiveTable[2].carrier = 1;
+             ObjectiveTable[2].carrierUserId = sim::E().clients[1].userId;
+         },
+         STATUS},
+        {"carrier's slot taken by another player", none,
+         [](HudInputs &) { sim::E().clients[2].userId += 100; }, STATUS},
+        {"carrier's name", none, [](HudInputs &t) { t.ann->v.netname = sim::AllocString("Annabel"); }, STATUS},
+        {"carrier's name rewritten in place", none,
+         [](HudInputs &t) { const_cast<char *>(sim::StringOf(t.ann->v.netname))[0] = 'E'; }, STATUS},
+        {"carrier's entity gone", none, [](HudInputs &t) { t.ann->free = 1; }, STATUS},
+        {"\"carried by\" alone (a place named like the carrier)",
+         [](HudInputs &) {
+             sim::SetCvar("corvid_options", "14");
+             snprintf(ObjectiveTable[2].dropLabel[1], DROP_LABEL_SIZE, "Ann");
+         },
+         [](HudInputs &) { snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "dropped"); }, STATUS},
+        {"state word alone (no timer, no detail)", [](HudInputs &) { sim::SetCvar("corvid_options", "12"); },
+         [](HudInputs &) { snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "base"); }, STATUS},
+        {"timer bit", none, [](HudInputs &) { sim::SetCvar("corvid_options", "14"); }, STATUS},
+        {"detail bit", none, [](HudInputs &) { sim::SetCvar("corvid_options", "13"); }, STATUS},
+        {"mode", none, [](HudInputs &) { hudMode = HUDMODE_SCORES; }, STATUS},
+        {"yellow score (scores)", [](HudInputs &) { hudMode = HUDMODE_SCORES; },
+         [](HudInputs &) { TeamTable[3].score = 0; }, STATUS},
+        {"green score (scores)", [](HudInputs &) { hudMode = HUDMODE_SCORES; },
+         [](HudInputs &) { TeamTable[4].score = 9; }, STATUS},
+        {"assassins' score (hunted)", [](HudInputs &) { hudMode = HUDMODE_HUNTED; },
+         [](HudInputs &) { TeamTable[3].score = 9; }, STATUS},
+        {"point owner (points)", [](HudInputs &) { hudMode = HUDMODE_POINTS; },
+         [](HudInputs &) { ObjectiveTable[1].pointOwner = TEAM_RED; }, STATUS},
+        {"held point's name (points)", [](HudInputs &) { hudMode = HUDMODE_POINTS; },
+         [](HudInputs &) { snprintf(ObjectiveTable[1].pointName, POINT_NAME_SIZE, "[the tank]"); }, STATUS},
+        {"speed", none, [](HudInputs &t) { t.viewer->v.velocity[1] = 200.0f; }, SPEEDO},
+        {"maxspeed", none, [](HudInputs &t) { t.viewer->v.maxspeed = 200.0f; }, SPEEDO},
+        {"speed limit (graph scale)", none, [](HudInputs &) { sim::SetCvar("corvid_speedlimit", "2"); }, SPEEDO},
+        {"speedometer mode", none, [](HudInputs &) { PlayerTable[1].speedoMode = SPEEDO_TEXT; }, SPEEDO},
+        {"respawned", none, [](HudInputs &) { PlayerTable[1].lastDeadTime = sim::E().globals.time; }, SPEEDO, true},
+        {"colour alone", none, [](HudInputs &) { PlayerTable[1].hudColor[0] = 200.0f; }, 0},
+        {"positions alone", none, [](HudInputs &) { PlayerTable[1].hudX = PlayerTable[1].speedoX = 0.5f; }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        Scene();
+        c.prepare(*this);
+        sim::RunFrame(0.0f);
+        std::vector<std::string> before = {Build(), FreshSpeedometer()};
+        sim::E().events.clear();
+        sim::RunFrame(0.0f);
+        ASSERT_TRUE(PluginMessages(SVC_TEMPENTITY).empty()) << "nothing changed, yet something was sent";
+
+        c.change(*this);
+        sim::RunFrame(0.0f);
+        if (c.channel == 0) {
+            EXPECT_TRUE(PluginMessages(SVC_TEMPENTITY).empty());
+            continue;
+        }
+        std::string fresh = c.channel == STATUS ? Build() : FreshSpeedometer();
+        EXPECT_EQ(Sent(c.channel), std::vector<std::string>{fresh});
+        EXPECT_TRUE(Sent(c.channel == STATUS ? SPEEDO : STATUS).empty());
+        if (c.sameText)
+            EXPECT_EQ(fresh, before[1]);
+        else
+            EXPECT_NE(fresh, before[c.channel == STATUS ? 0 : 1]);
+    }
 }
