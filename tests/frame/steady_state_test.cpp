@@ -26,7 +26,9 @@ void NoteAllocation() {
 // its hooks, otherwise through the C library's allocator entry points, which
 // the C library's own functions call as well.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes export it; GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
 namespace {
 void OnMalloc(const volatile void *, size_t) { NoteAllocation(); }
 void OnFree(const volatile void *) {}
