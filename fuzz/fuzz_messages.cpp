@@ -22,9 +22,8 @@ static void Setup() {
 
 // A message number: mostly one the plugin reads, else any.
 static int MessageType(uint8_t pick) {
-    const int known[] = {userMsgIds.textMsg,   userMsgIds.deathMsg,   userMsgIds.teamScore,
-                         userMsgIds.sayText,   userMsgIds.hudText,    userMsgIds.hudTextPro,
-                         userMsgIds.statusText, userMsgIds.statusValue};
+    const int known[] = {userMsgIds.textMsg, userMsgIds.deathMsg,   userMsgIds.teamScore,  userMsgIds.sayText,
+                         userMsgIds.hudText, userMsgIds.hudTextPro, userMsgIds.statusText, userMsgIds.statusValue};
     return pick < 8 * 24 ? known[pick % 8] : pick;
 }
 

@@ -18,12 +18,12 @@ namespace {
 
 constexpr int FRAMES_BETWEEN_CHATS = 20;
 constexpr int FRAMES_BETWEEN_KILLS = 50;
-constexpr int RESPAWN_FRAMES = 40;      // a victim is back before the next kill
-constexpr int LEG_COMMANDS = 50;        // each player runs a square, one side per leg
-constexpr int WARM_UP_FRAMES = 300;     // connect-time pushes delivered and answered
+constexpr int RESPAWN_FRAMES = 40;            // a victim is back before the next kill
+constexpr int LEG_COMMANDS = 50;              // each player runs a square, one side per leg
+constexpr int WARM_UP_FRAMES = 300;           // connect-time pushes delivered and answered
 constexpr float TIME_LIMIT_MINUTES = 600.0f;  // the vote never starts during a run
 
-int scheduleFrame = 0;   // frames run since the start
+int scheduleFrame = 0;  // frames run since the start
 int blueScore = 0;
 int respawnAt[BUSY_PLAYERS + 1];  // schedule frame of a dead player's spawn; 0 alive
 int legs[BUSY_PLAYERS + 1];       // legs of his square run so far
@@ -93,7 +93,8 @@ bool BusyServerStart(const std::string &pluginPath, std::string *error) {
     char line[96];
     for (int i = 0; i < BUSY_LOCKS; i++) {
         // Half of them force a value; the names share the prefix real locks have.
-        snprintf(line, sizeof(line), i % 2 ? "corvid_addcvarlock cl_lock%03d\n" : "corvid_addcvarlock cl_lock%03d 1\n", i);
+        snprintf(line, sizeof(line), i % 2 ? "corvid_addcvarlock cl_lock%03d\n" : "corvid_addcvarlock cl_lock%03d 1\n",
+                 i);
         config += line;
     }
     if (!GameDirMount("", error) || !GameDirWrite("addons/corvid/corvid.cfg", config, error)) return false;

@@ -11,20 +11,39 @@ namespace sim {
 // built-in commands come first, then aliases, then variables; only what none
 // of them knows is forwarded to the server.
 static const char *const LOCAL_COMMANDS[] = {
-    "echo",   "wait",    "record",    "stop",      "spk",    "speak",  "play",  "bind",    "unbind",
-    "exec",   "clear",   "screenshot", "snapshot", "toggleconsole", "connect", "disconnect", "retry",
-    "reconnect", "quit", "exit",      "unbindall", "+attack", "-attack", "+jump", "-jump", "cl_messagemode",
+    "echo", "wait",  "record",     "stop",     "spk",           "speak",   "play",       "bind",           "unbind",
+    "exec", "clear", "screenshot", "snapshot", "toggleconsole", "connect", "disconnect", "retry",          "reconnect",
+    "quit", "exit",  "unbindall",  "+attack",  "-attack",       "+jump",   "-jump",      "cl_messagemode",
 };
 
 // Variables every client has (a few of many); what the plugin locks is among them.
 static const char *const DEFAULT_CVARS[][2] = {
-    {"name", "player"},     {"rate", "20000"},       {"cl_updaterate", "60"}, {"cl_cmdrate", "60"},
-    {"cl_lw", "1"},         {"cl_lc", "1"},          {"cl_dlmax", "512"},     {"ex_interp", "0.1"},
-    {"fps_max", "100"},     {"hud_fastswitch", "0"}, {"sensitivity", "3"},    {"volume", "0.8"},
-    {"model", "gordon"},    {"topcolor", "30"},      {"bottomcolor", "6"},    {"developer", "0"},
-    {"cl_forwardspeed", "400"}, {"cl_backspeed", "400"}, {"cl_sidespeed", "400"}, {"cl_upspeed", "320"},
-    {"gl_vsync", "0"},      {"brightness", "1"},     {"gamma", "2.5"},        {"hud_centerid", "0"},
-    {"cl_lb", "0"},         {"cl_filterstuffcmd", "0"},
+    {"name", "player"},
+    {"rate", "20000"},
+    {"cl_updaterate", "60"},
+    {"cl_cmdrate", "60"},
+    {"cl_lw", "1"},
+    {"cl_lc", "1"},
+    {"cl_dlmax", "512"},
+    {"ex_interp", "0.1"},
+    {"fps_max", "100"},
+    {"hud_fastswitch", "0"},
+    {"sensitivity", "3"},
+    {"volume", "0.8"},
+    {"model", "gordon"},
+    {"topcolor", "30"},
+    {"bottomcolor", "6"},
+    {"developer", "0"},
+    {"cl_forwardspeed", "400"},
+    {"cl_backspeed", "400"},
+    {"cl_sidespeed", "400"},
+    {"cl_upspeed", "320"},
+    {"gl_vsync", "0"},
+    {"brightness", "1"},
+    {"gamma", "2.5"},
+    {"hud_centerid", "0"},
+    {"cl_lb", "0"},
+    {"cl_filterstuffcmd", "0"},
 };
 
 // What a client refuses from the server's text (svc_stufftext): the command
@@ -36,14 +55,12 @@ struct RefusedRow {
     bool always;  // refused even with filtering off
 };
 static const RefusedRow REFUSED_FROM_SERVER[] = {
-    {"connect", false, true},    {"retry", false, true},
-    {"alias", false, false},     {"bind", false, false},      {"unbind", false, false},
-    {"unbindall", false, false}, {"say", false, false},       {"say_team", false, false},
-    {"exec", false, false},      {"kill", false, false},      {"quit", false, false},
-    {"developer", false, false}, {"rate", false, false},      {"setinfo", false, false},
-    {"fps_max", false, false},   {"sensitivity", false, false},
-    {"cl_", true, false},        {"gl_", true, false},        {"r_", true, false},
-    {"m_", true, false},         {"hud_", true, false},
+    {"connect", false, true}, {"retry", false, true},      {"alias", false, false},   {"bind", false, false},
+    {"unbind", false, false}, {"unbindall", false, false}, {"say", false, false},     {"say_team", false, false},
+    {"exec", false, false},   {"kill", false, false},      {"quit", false, false},    {"developer", false, false},
+    {"rate", false, false},   {"setinfo", false, false},   {"fps_max", false, false}, {"sensitivity", false, false},
+    {"cl_", true, false},     {"gl_", true, false},        {"r_", true, false},       {"m_", true, false},
+    {"hud_", true, false},
 };
 
 bool RefusedFromServer(const std::string &line, bool filtering) {
@@ -58,8 +75,8 @@ bool RefusedFromServer(const std::string &line, bool filtering) {
     return false;
 }
 
-static const char *const USERINFO_CVARS[] = {"name",     "rate",  "cl_updaterate", "cl_lw",      "cl_lc", "cl_lb",
-                                             "cl_dlmax", "model", "topcolor",      "bottomcolor"};
+static const char *const USERINFO_CVARS[] = {"name",  "rate",     "cl_updaterate", "cl_lw",    "cl_lc",
+                                             "cl_lb", "cl_dlmax", "model",         "topcolor", "bottomcolor"};
 
 bool IsUserInfoCvar(const std::string &name) {
     for (const char *cvar : USERINFO_CVARS)

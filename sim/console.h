@@ -27,10 +27,10 @@ struct ConsoleAction {
 
 struct ClientConsole {
     std::map<std::string, std::string> aliases;
-    std::map<std::string, std::string> cvars;       // client variables the client knows
-    std::map<std::string, std::string> userInfo;    // setinfo values (the server keeps its own copy)
-    std::vector<std::string> outgoing;              // commands waiting for the next packet to the server
-    std::vector<ConsoleAction> actions;             // log of what happened, drained by the owner
+    std::map<std::string, std::string> cvars;     // client variables the client knows
+    std::map<std::string, std::string> userInfo;  // setinfo values (the server keeps its own copy)
+    std::vector<std::string> outgoing;            // commands waiting for the next packet to the server
+    std::vector<ConsoleAction> actions;           // log of what happened, drained by the owner
 
     ClientConsole();
 
@@ -44,7 +44,7 @@ struct ClientConsole {
     std::vector<std::string> TakeOutgoing();
     std::vector<ConsoleAction> TakeActions();
 
-  private:
+private:
     void RunCommand(const std::string &line, int depth);
     void ExecuteText(const std::string &text, int depth);
 };

@@ -102,8 +102,8 @@ static void MetaVersion() {
         Print("no plugin loaded");
         return;
     }
-    Print(std::string("plugin [ 1] ") + info->name + " v" + info->version + ", " + info->date + ", by " +
-          info->author + ", " + info->url);
+    Print(std::string("plugin [ 1] ") + info->name + " v" + info->version + ", " + info->date + ", by " + info->author +
+          ", " + info->url);
     Print(std::string("  log tag ") + info->logtag + ", file " + PluginFile() + ", loads " +
           LoadTimeName(info->loadable) + ", unloads " + LoadTimeName(info->unloadable));
     std::string note = std::string(info->ifvers) == METAMOD_INTERFACE ? "" : " (older than Metamod's; accepted)";

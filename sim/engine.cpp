@@ -165,7 +165,8 @@ bool PluginCodeRunning() { return pluginDepth > 0 && engineDepth == 0; }
 long PluginEngineCalls(int slot) { return slot >= 0 && slot < ENGINE_SLOTS ? engineState.pluginCalls[slot] : 0; }
 
 long PluginCvarLookups() {
-    return engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetFloat)] + engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetString)] +
+    return engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetFloat)] +
+           engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetString)] +
            engineState.pluginCalls[ENGINE_SLOT(pfnCVarGetPointer)];
 }
 
@@ -226,7 +227,8 @@ std::string InfoValue(const std::string &buffer, const std::string &key) {
         if (keyEnd == std::string::npos) break;
         size_t valueEnd = buffer.find('\\', keyEnd + 1);
         if (valueEnd == std::string::npos) valueEnd = buffer.size();
-        if (buffer.compare(pos + 1, keyEnd - pos - 1, key) == 0) return buffer.substr(keyEnd + 1, valueEnd - keyEnd - 1);
+        if (buffer.compare(pos + 1, keyEnd - pos - 1, key) == 0)
+            return buffer.substr(keyEnd + 1, valueEnd - keyEnd - 1);
         pos = valueEnd;
     }
     return std::string();
@@ -267,7 +269,7 @@ CommandArgs Tokenize(const std::string &line) {
             while (pos < n && line[pos] != '"') token += line[pos++];
             if (pos < n) pos++;
         } else {
-            while (pos < n && static_cast<signed char>(line[pos]) > ' ') token += line[pos++];
+            while ((pos < n) && static_cast<signed char>(line[pos]) > ' ') token += line[pos++];
         }
         out.argv.push_back(token);
         first = false;
@@ -517,7 +519,7 @@ static void ClientCommand(edict_t *pEdict, const char *szFmt, ...) {
 }
 
 static const char *DestinationName(int dest) {
-    static const char *const names[] = {"MSG_BROADCAST", "MSG_ONE", "MSG_ALL",   "MSG_INIT",           "MSG_PVS",
+    static const char *const names[] = {"MSG_BROADCAST", "MSG_ONE",   "MSG_ALL",   "MSG_INIT",           "MSG_PVS",
                                         "MSG_PAS",       "MSG_PVS_R", "MSG_PAS_R", "MSG_ONE_UNRELIABLE", "MSG_SPEC"};
     return dest >= 0 && dest < static_cast<int>(sizeof(names) / sizeof(names[0])) ? names[dest] : "unknown destination";
 }
@@ -803,13 +805,13 @@ using AnySlot = void (*)();
 
 // Each served slot answers through a wrapper that marks the server's code as
 // running and counts the plugin's calls; the two printf-style slots do that themselves.
-#define SERVE(slot, function)                                                      \
-    slotNames[ENGINE_SLOT(slot)] = #slot;                                          \
-    table.slot = [](auto... args) {                                                \
-        EngineCodeScope scope(ENGINE_SLOT(slot));                                  \
-        return function(args...);                                                  \
+#define SERVE(slot, function)                     \
+    slotNames[ENGINE_SLOT(slot)] = #slot;         \
+    table.slot = [](auto... args) {               \
+        EngineCodeScope scope(ENGINE_SLOT(slot)); \
+        return function(args...);                 \
     }
-#define SERVE_VARARGS(slot, function) \
+#define SERVE_VARARGS(slot, function)     \
     slotNames[ENGINE_SLOT(slot)] = #slot; \
     table.slot = function
 

@@ -19,62 +19,62 @@ constexpr int ENGINE_SLOTS = static_cast<int>(sizeof(enginefuncs_t) / sizeof(voi
 
 // Everything observable the plugin (or the stand-in game) does to the server.
 enum class EventKind {
-    ServerLog,       // pfnAlertMessage(at_logged): text
-    Alert,           // other alert levels: text
-    ServerPrint,     // pfnServerPrint: text
-    ClientPrint,     // pfnClientPrintf: player, text
-    StuffText,       // pfnClientCommand: player, text
-    ServerCommand,   // pfnServerCommand: text
-    Message,         // a complete user or engine message: see message fields
-    MetaLog,         // Metamod message log: text
-    MetaError,       // Metamod error log: text
-    MetaDeveloper,   // Metamod developer log: text
-    MetaConsole,     // Metamod console log: text
-    CvarChanged,     // pfnCVarSet*: name, text = new value
-    Precache,        // pfnPrecacheModel / pfnPrecacheGeneric: text = file, value = kind (0 model, 1 generic)
-    ForceUnmodified, // pfnForceUnmodified: text = file, value = type
-    UnexpectedCall,  // a slot the plugin is not supposed to call: value = slot
-    FatalError,      // a call the real engine answers by shutting the server down: text names the call and why
-    HookResult,      // the meta result a plugin hook wrote: text = hook, value = result
-    GameSaw,         // the stand-in game library ran a hook: text = hook and arguments
-    ClientAction,    // a client console did something: player, text, value = ConsoleAction::Kind
-    ServerNote,      // the server loop did something: map start, connect, kick, level change
-    Narration,       // a scenario line or note, for the transcript
+    ServerLog,        // pfnAlertMessage(at_logged): text
+    Alert,            // other alert levels: text
+    ServerPrint,      // pfnServerPrint: text
+    ClientPrint,      // pfnClientPrintf: player, text
+    StuffText,        // pfnClientCommand: player, text
+    ServerCommand,    // pfnServerCommand: text
+    Message,          // a complete user or engine message: see message fields
+    MetaLog,          // Metamod message log: text
+    MetaError,        // Metamod error log: text
+    MetaDeveloper,    // Metamod developer log: text
+    MetaConsole,      // Metamod console log: text
+    CvarChanged,      // pfnCVarSet*: name, text = new value
+    Precache,         // pfnPrecacheModel / pfnPrecacheGeneric: text = file, value = kind (0 model, 1 generic)
+    ForceUnmodified,  // pfnForceUnmodified: text = file, value = type
+    UnexpectedCall,   // a slot the plugin is not supposed to call: value = slot
+    FatalError,       // a call the real engine answers by shutting the server down: text names the call and why
+    HookResult,       // the meta result a plugin hook wrote: text = hook, value = result
+    GameSaw,          // the stand-in game library ran a hook: text = hook and arguments
+    ClientAction,     // a client console did something: player, text, value = ConsoleAction::Kind
+    ServerNote,       // the server loop did something: map start, connect, kick, level change
+    Narration,        // a scenario line or note, for the transcript
 };
 
 // One value written into a message.
 struct MessageItem {
     enum Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity } kind;
-    int number;         // integer kinds
-    float real;         // angle, coord
-    std::string text;   // string
+    int number;        // integer kinds
+    float real;        // angle, coord
+    std::string text;  // string
 };
 
 struct Event {
     EventKind kind;
-    int player = 0;          // entity index of the client concerned (0: none / all)
+    int player = 0;  // entity index of the client concerned (0: none / all)
     std::string text;
     int value = 0;
     // Message fields.
     int msgDest = 0;
     int msgType = 0;
-    std::string msgName;     // registered user-message name, or "" for engine messages
+    std::string msgName;  // registered user-message name, or "" for engine messages
     std::vector<MessageItem> items;
-    bool hasOrigin = false;  // begun with an origin (PVS and PAS receivers depend on it) ...
-    float origin[3] = {};    // ... this one
-    bool fromPlugin = false; // written by the plugin itself (not the game library)
-    double time = 0;         // gpGlobals->time when it happened
-    int frame = 0;           // server frame number when it happened
+    bool hasOrigin = false;   // begun with an origin (PVS and PAS receivers depend on it) ...
+    float origin[3] = {};     // ... this one
+    bool fromPlugin = false;  // written by the plugin itself (not the game library)
+    double time = 0;          // gpGlobals->time when it happened
+    int frame = 0;            // server frame number when it happened
 };
 
 struct ClientState {
     bool connected = false;
-    bool fake = false;       // bot
-    bool proxy = false;      // HLTV
+    bool fake = false;   // bot
+    bool proxy = false;  // HLTV
     int userId = 0;
     std::string authId;
     std::string name;
-    std::string infoBuffer;  // "\\key\\value..." as the engine keeps it
+    std::string infoBuffer;      // "\\key\\value..." as the engine keeps it
     char infoStorage[512] = {};  // what pfnGetInfoKeyBuffer hands out
 };
 
@@ -103,7 +103,7 @@ struct UserMessage {
 // Tokenised command as Cmd_Argc / Cmd_Argv / Cmd_Args present it.
 struct CommandArgs {
     std::vector<std::string> argv;
-    std::string args;        // everything after the command word, as typed
+    std::string args;  // everything after the command word, as typed
 };
 
 struct Engine {
@@ -117,8 +117,8 @@ struct Engine {
     std::vector<UserMessage> userMessages;
     CommandArgs currentArgs;
     std::vector<Event> events;
-    std::string gameDir;                  // files for pfnLoadFileForMe and precaches
-    std::vector<std::string> validMaps;   // for pfnIsMapValid
+    std::string gameDir;                 // files for pfnLoadFileForMe and precaches
+    std::vector<std::string> validMaps;  // for pfnIsMapValid
     // The server's command buffer: text not yet run. pfnServerCommand and the
     // operator's console append, exec inserts in front; pfnServerExecute and
     // the start of every frame run it until it is empty.
@@ -127,7 +127,7 @@ struct Engine {
     int nextUserId = 1;
     // Message being written.
     bool inMessage = false;
-    bool gameWriting = false;            // the stand-in game library is writing (not the plugin)
+    bool gameWriting = false;  // the stand-in game library is writing (not the plugin)
     Event building;
     // Optional world traces (the simulator installs them); defaults see players only.
     std::function<void(const float *, const float *, int, edict_t *, TraceResult *)> traceLine;
@@ -135,7 +135,7 @@ struct Engine {
     std::function<void(const float *, const float *, int, int, edict_t *, TraceResult *)> traceHull;
     std::function<int(const float *)> pointContents;
     std::function<std::string(const float *, const float *)> traceTexture;
-    int frameNumber = 0;                 // counted by the server loop, stamped on events
+    int frameNumber = 0;  // counted by the server loop, stamped on events
     // Calls the real engine ends the process on (see RecordFatalError). Kept when
     // the events are dropped, so a fixture can still look at them afterwards.
     int fatalErrorCount = 0;
@@ -143,7 +143,7 @@ struct Engine {
     // Counted as they are recorded, for the same reason.
     int unexpectedCallCount = 0;
     std::map<std::string, int> unsetHookResults;  // hook name -> calls that wrote no meta result
-    int resetCount = 0;                  // engine resets in this process: tells a new server from the old one
+    int resetCount = 0;                           // engine resets in this process: tells a new server from the old one
     // Calls the plugin's own code made into the engine table, by slot (the
     // stand-in game's calls and the engine's own are not counted).
     long pluginCalls[ENGINE_SLOTS] = {};

@@ -25,12 +25,12 @@ static void RecordGameSaw(const std::string &text, int player = 0) {
 
 // The messages the game registers, in the order the real game does it first.
 static const char *const GAME_USER_MESSAGES[] = {
-    "SelAmmo",  "CurWeapon", "Geiger",  "Flashlight", "FlashBat",  "Health",    "Damage",  "Battery",
-    "SecAmmoVal", "Train",   "HudText", "SayText",    "TextMsg",   "WeaponList", "ResetHUD", "InitHUD",
-    "GameTitle", "DeathMsg", "ScoreInfo", "TeamInfo", "TeamScore", "GameMode",  "MOTD",    "ServerName",
-    "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "SetFOV", "ShowMenu", "ScreenShake", "ScreenFade",
-    "AmmoX",    "Bench",     "Concuss", "StatusText", "StatusValue", "ValClass", "TeamNames", "Feign",
-    "Detpack",  "VGUIMenu",  "BuildSt", "RandomPC",   "HudTextPro",
+    "SelAmmo",    "CurWeapon",  "Geiger",     "Flashlight", "FlashBat",    "Health",     "Damage",      "Battery",
+    "SecAmmoVal", "Train",      "HudText",    "SayText",    "TextMsg",     "WeaponList", "ResetHUD",    "InitHUD",
+    "GameTitle",  "DeathMsg",   "ScoreInfo",  "TeamInfo",   "TeamScore",   "GameMode",   "MOTD",        "ServerName",
+    "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "SetFOV",      "ShowMenu",   "ScreenShake", "ScreenFade",
+    "AmmoX",      "Bench",      "Concuss",    "StatusText", "StatusValue", "ValClass",   "TeamNames",   "Feign",
+    "Detpack",    "VGUIMenu",   "BuildSt",    "RandomPC",   "HudTextPro",
 };
 
 static void GameInitHook() {

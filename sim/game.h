@@ -16,8 +16,8 @@ enum class ClientKind { Human, Bot, Proxy };
 
 struct ConnectOptions {
     std::string name;
-    int userId = 0;          // 0: next free id
-    std::string authId;      // empty: "STEAM_0:0:<userid>" for humans, "BOT", "HLTV"
+    int userId = 0;      // 0: next free id
+    std::string authId;  // empty: "STEAM_0:0:<userid>" for humans, "BOT", "HLTV"
     ClientKind kind = ClientKind::Human;
     // User-info keys his connect request carries besides the name: the engine
     // has them before the game hears of the client.

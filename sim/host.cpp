@@ -25,16 +25,16 @@ static std::string FormatArgs(const char *fmt, va_list args) {
     return buffer;
 }
 
-#define SIM_META_LOG(fnName, logKind)                                   \
-    static void fnName(plid_t, const char *fmt, ...) {               \
-        EngineCodeScope server(-1);                                  \
-        va_list args;                                                \
-        va_start(args, fmt);                                         \
-        Event event;                                                 \
-        event.kind = logKind;                                        \
-        event.text = FormatArgs(fmt, args);                          \
-        va_end(args);                                                \
-        Record(std::move(event));                                    \
+#define SIM_META_LOG(fnName, logKind)                  \
+    static void fnName(plid_t, const char *fmt, ...) { \
+        EngineCodeScope server(-1);                    \
+        va_list args;                                  \
+        va_start(args, fmt);                           \
+        Event event;                                   \
+        event.kind = logKind;                          \
+        event.text = FormatArgs(fmt, args);            \
+        va_end(args);                                  \
+        Record(std::move(event));                      \
     }
 SIM_META_LOG(MetaLogConsole, EventKind::MetaConsole)
 SIM_META_LOG(MetaLogMessage, EventKind::MetaLog)
@@ -212,8 +212,7 @@ static void RecordResult(const char *hook, META_RES result) {
 
 // Runs the plugin's pre-hook (if it has one) and reports whether the game
 // library still gets the call.
-template <typename Hook, typename... Args>
-static META_RES RunPreHook(const char *name, Hook hook, Args... args) {
+template <typename Hook, typename... Args> static META_RES RunPreHook(const char *name, Hook hook, Args... args) {
     Host &h = hostState;
     if (!hook) return MRES_UNSET;
     h.metaGlobals.mres = MRES_UNSET;
@@ -296,8 +295,8 @@ static void ThroughEngineHook(const char *name, Hook hook, Engine engine, Args..
 }
 
 void GameMessageBegin(int dest, int type, const float *origin, edict_t *ed) {
-    ThroughEngineHook("MessageBegin", hostState.pluginEngine.pfnMessageBegin, EngineTable().pfnMessageBegin, dest,
-                      type, origin, ed);
+    ThroughEngineHook("MessageBegin", hostState.pluginEngine.pfnMessageBegin, EngineTable().pfnMessageBegin, dest, type,
+                      origin, ed);
 }
 void GameWriteByte(int value) {
     ThroughEngineHook("WriteByte", hostState.pluginEngine.pfnWriteByte, EngineTable().pfnWriteByte, value);

@@ -16,23 +16,23 @@ struct PluginEntries {
     META_QUERY_FN metaQuery = nullptr;
     META_ATTACH_FN metaAttach = nullptr;
     META_DETACH_FN metaDetach = nullptr;
-    GETENTITYAPI2_FN getEntityAPI2 = nullptr;            // looked up for tests; Metamod uses the table
+    GETENTITYAPI2_FN getEntityAPI2 = nullptr;  // looked up for tests; Metamod uses the table
     GET_ENGINE_FUNCTIONS_FN getEngineFunctions = nullptr;
 };
 
 struct Host {
     void *handle = nullptr;
-    std::string copyPath;              // private copy of the library, so statics start at zero
-    std::string sourcePath;            // the library file as named (what Metamod's list shows)
+    std::string copyPath;    // private copy of the library, so statics start at zero
+    std::string sourcePath;  // the library file as named (what Metamod's list shows)
     PluginEntries entries;
     plugin_info_t *info = nullptr;
     mutil_funcs_t mutil{};
     meta_globals_t metaGlobals{};
     gamedll_funcs_t gamedllFuncs{};
     META_FUNCTIONS metaTable{};
-    DLL_FUNCTIONS pluginDll{};         // the plugin's game-library pre-hooks
-    enginefuncs_t pluginEngine{};      // the plugin's engine pre-hooks
-    enginefuncs_t engineCopy{};        // the table handed to the plugin
+    DLL_FUNCTIONS pluginDll{};                  // the plugin's game-library pre-hooks
+    enginefuncs_t pluginEngine{};               // the plugin's engine pre-hooks
+    enginefuncs_t engineCopy{};                 // the table handed to the plugin
     META_RES earlierPluginStatus = MRES_UNSET;  // what plugins loaded before ours decided
     bool attached = false;
 };

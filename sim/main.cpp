@@ -69,8 +69,7 @@ int main(int argc, char **argv) {
             i++;
         } else if (arg == "--verbs") {
             for (const sim::ScenarioVerb *const *table = sim::ScenarioVerbTables(); *table; table++)
-                for (const sim::ScenarioVerb *verb = *table; verb->name; verb++)
-                    printf("%s\n", verb->usage);
+                for (const sim::ScenarioVerb *verb = *table; verb->name; verb++) printf("%s\n", verb->usage);
             return 0;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);

@@ -14,9 +14,9 @@ namespace {
 struct MapObject {
     std::string label;
     int index = 0;
-    int engineReset = 0;          // the engine and level it was made on: gone with them
+    int engineReset = 0;  // the engine and level it was made on: gone with them
     int level = 0;
-    float thinkInterval = 0.0f;   // seconds between thinks; 0: it does not think
+    float thinkInterval = 0.0f;  // seconds between thinks; 0: it does not think
     int touches = TOUCHES_NOTHING;
 };
 
@@ -63,7 +63,8 @@ void NoteChanges(const MapObject &object, const Watched &before, const char *hoo
     Watched after = Watch(ed);
     std::string changes;
     auto add = [&](const std::string &what) { changes += (changes.empty() ? "" : ", ") + what; };
-    if (after.origin[0] != before.origin[0] || after.origin[1] != before.origin[1] || after.origin[2] != before.origin[2])
+    if (after.origin[0] != before.origin[0] || after.origin[1] != before.origin[1] ||
+        after.origin[2] != before.origin[2])
         add("origin " + Vector(after.origin) + " (was " + Vector(before.origin) + ")");
     if (after.movetype != before.movetype)
         add("movetype " + std::to_string(after.movetype) + " (was " + std::to_string(before.movetype) + ")");

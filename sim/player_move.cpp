@@ -19,8 +19,8 @@ namespace sim {
 namespace {
 
 struct ClientMove {
-    int userId = -1;          // the client these commands belong to; a new one in the slot starts afresh
-    bool sending = false;     // his client sends a command every frame
+    int userId = -1;       // the client these commands belong to; a new one in the slot starts afresh
+    bool sending = false;  // his client sends a command every frame
     std::deque<MoveCommand> queue;
     float viewangles[3] = {0.0f, 0.0f, 0.0f};
 };
@@ -29,10 +29,10 @@ struct MovementState {
     std::unique_ptr<pmsim::PmWorld> world;
     ClientMove clients[MAX_SIM_CLIENTS + 1];
     MoveObserver observer = nullptr;
-    std::string levelMap;     // PM_Init runs once per level, before its first command
+    std::string levelMap;  // PM_Init runs once per level, before its first command
     double levelTime = -1.0;
-    int lastFrame = 0;        // a server booted afresh counts frames from zero again
-    int engineReset = 0;      // the engine reset this state belongs to
+    int lastFrame = 0;    // a server booted afresh counts frames from zero again
+    int engineReset = 0;  // the engine reset this state belongs to
     bool stale = false;
 };
 
@@ -64,8 +64,8 @@ void BuildMap(pmsim::PmWorld &world, int mover) {
     for (const WorldBox &box : TheWorld().boxes) {
         if (box.ramp)
             world.AddRamp(box.mins[0], box.maxs[0], box.mins[1], box.maxs[1], box.mins[2],
-                          static_cast<float>(std::atan2(box.maxs[2] - box.mins[2], box.maxs[0] - box.mins[0]) *
-                                             180.0 / 3.14159265358979323846),
+                          static_cast<float>(std::atan2(box.maxs[2] - box.mins[2], box.maxs[0] - box.mins[0]) * 180.0 /
+                                             3.14159265358979323846),
                           box.texture.c_str());
         else if (box.contents == CONTENTS_SOLID)
             world.AddBox(V(box.mins), V(box.maxs), box.texture.c_str());
@@ -119,8 +119,7 @@ struct MoveField {
 };
 
 // A row whose two sides must have the same size: a mismatch stops the build.
-constexpr MoveField SameField(size_t edictOffset, size_t edictSize, size_t moveOffset, size_t moveSize,
-                              FieldWay way) {
+constexpr MoveField SameField(size_t edictOffset, size_t edictSize, size_t moveOffset, size_t moveSize, FieldWay way) {
     return edictSize == moveSize ? MoveField{edictOffset, moveOffset, edictSize, way, FIELD_SAME}
                                  : throw "edict and movement fields differ in size";
 }
@@ -128,9 +127,10 @@ constexpr MoveField SameField(size_t edictOffset, size_t edictSize, size_t moveO
 #define MOVE_FIELD(edictField, moveField, way)                                                                   \
     SameField(offsetof(entvars_t, edictField), sizeof(entvars_t::edictField), offsetof(playermove_t, moveField), \
               sizeof(playermove_t::moveField), way)
-#define MOVE_INT_AS_FLOAT(edictField, moveField, way)                                                     \
-    MoveField{offsetof(entvars_t, edictField), offsetof(playermove_t, moveField), sizeof(int), way, \
-              FIELD_INT_AS_FLOAT}
+#define MOVE_INT_AS_FLOAT(edictField, moveField, way)                                                            \
+    MoveField {                                                                                                  \
+        offsetof(entvars_t, edictField), offsetof(playermove_t, moveField), sizeof(int), way, FIELD_INT_AS_FLOAT \
+    }
 
 constexpr MoveField moveFields[] = {
     MOVE_FIELD(origin, origin, FIELD_BOTH),
@@ -391,8 +391,8 @@ std::string MoveFlagsText(int flags, int waterlevel) {
     static const struct {
         int bit;
         const char *name;
-    } names[] = {{FL_ONGROUND, "onground"}, {FL_DUCKING, "ducking"},   {FL_INWATER, "inwater"},
-                 {FL_WATERJUMP, "waterjump"}, {FL_FROZEN, "frozen"}, {FL_ONTRAIN, "ontrain"}};
+    } names[] = {{FL_ONGROUND, "onground"},   {FL_DUCKING, "ducking"}, {FL_INWATER, "inwater"},
+                 {FL_WATERJUMP, "waterjump"}, {FL_FROZEN, "frozen"},   {FL_ONTRAIN, "ontrain"}};
     std::string text;
     for (const auto &n : names)
         if (flags & n.bit) {

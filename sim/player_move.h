@@ -16,14 +16,14 @@ struct MoveCommand {
     float sidemove = 0.0f;
     float upmove = 0.0f;
     float viewangles[3] = {0.0f, 0.0f, 0.0f};  // pitch, yaw, roll
-    int buttons = 0;                            // IN_* bits
+    int buttons = 0;                           // IN_* bits
     int msec = 10;
 };
 
 // What one command did to the player.
 struct MoveOutcome {
-    int result = 0;              // META_RES the plugin's PM_Move wrote
-    bool gameRan = false;        // the game library's movement ran (not superseded)
+    int result = 0;        // META_RES the plugin's PM_Move wrote
+    bool gameRan = false;  // the game library's movement ran (not superseded)
     float origin[3] = {0, 0, 0};
     float velocity[3] = {0, 0, 0};
     int flags = 0;

@@ -363,7 +363,8 @@ static void VerbAreaFile(ScenarioCall &call) {
     snprintf(header + 16, 32, "%s", call.Word(0).c_str());
     NeedGameDir(call);
     std::string error;
-    if (!GameDirWrite("foxbot/tfc/areas/" + call.Word(0) + ".far", std::string(header, sizeof(header)) + records, &error))
+    if (!GameDirWrite("foxbot/tfc/areas/" + call.Word(0) + ".far", std::string(header, sizeof(header)) + records,
+                      &error))
         call.Fail(error);
     SetCvar("corvid_foxbotareas", (E().gameDir + "/foxbot/tfc/areas/").c_str());
 }
@@ -427,8 +428,8 @@ static void VerbConnect(ScenarioCall &call) {
             options.authId = word.substr(5);
         } else if (word.compare(0, 5, "name=") == 0) {
             options.name = word.substr(5);
-        } else if (size_t equals = word.find('='); equals != std::string::npos &&
-                                                   ClientConsole().cvars.count(word.substr(0, equals))) {
+        } else if (size_t equals = word.find('=');
+                   equals != std::string::npos && ClientConsole().cvars.count(word.substr(0, equals))) {
             // One of his own client variables, set before he connects.
             options.clientVars.emplace_back(word.substr(0, equals), word.substr(equals + 1));
         } else {
@@ -448,13 +449,14 @@ static int TeamNumber(const ScenarioCall &call, const std::string &word) {
         if (word == names[t]) return t;
     char *end = nullptr;
     long value = strtol(word.c_str(), &end, 0);
-    if (word.empty() || *end) call.Fail("unknown team \"" + word + "\" (blue, red, yellow, green, spectator or a number)");
+    if (word.empty() || *end)
+        call.Fail("unknown team \"" + word + "\" (blue, red, yellow, green, spectator or a number)");
     return static_cast<int>(value);
 }
 
 static int ClassNumber(const ScenarioCall &call, const std::string &word) {
-    static const char *const names[] = {"none", "scout", "sniper", "soldier", "demoman", "medic",
-                                        "hwguy", "pyro", "spy", "engineer", "random", "civilian"};
+    static const char *const names[] = {"none",  "scout", "sniper", "soldier",  "demoman", "medic",
+                                        "hwguy", "pyro",  "spy",    "engineer", "random",  "civilian"};
     for (int c = 0; c < 12; c++)
         if (word == names[c]) return c;
     char *end = nullptr;
@@ -478,24 +480,42 @@ struct FieldRef {
 static FieldRef FieldOf(const ScenarioCall &call, edict_t *ed, const std::string &name) {
     entvars_t &v = ed->v;
     FieldRef ref;
-    if (name == "team") ref.whole = &v.team;
-    else if (name == "class") ref.whole = &v.playerclass;
-    else if (name == "health") ref.real = &v.health;
-    else if (name == "armour" || name == "armor") ref.real = &v.armorvalue;
-    else if (name == "maxspeed") ref.real = &v.maxspeed;
-    else if (name == "flags") ref.whole = &v.flags;
-    else if (name == "deadflag") ref.whole = &v.deadflag;
-    else if (name == "solid") ref.whole = &v.solid;
-    else if (name == "movetype") ref.whole = &v.movetype;
-    else if (name == "iuser1") ref.whole = &v.iuser1;
-    else if (name == "iuser3") ref.whole = &v.iuser3;
-    else if (name == "waterlevel") ref.whole = &v.waterlevel;
-    else if (name == "frags") ref.real = &v.frags;
-    else if (name == "dmg") ref.real = &v.dmg;
-    else if (name == "origin") ref.vector = v.origin;
-    else if (name == "velocity") ref.vector = v.velocity;
-    else if (name == "angles") ref.vector = v.v_angle;
-    else if (name == "view_ofs") ref.vector = v.view_ofs;
+    if (name == "team")
+        ref.whole = &v.team;
+    else if (name == "class")
+        ref.whole = &v.playerclass;
+    else if (name == "health")
+        ref.real = &v.health;
+    else if (name == "armour" || name == "armor")
+        ref.real = &v.armorvalue;
+    else if (name == "maxspeed")
+        ref.real = &v.maxspeed;
+    else if (name == "flags")
+        ref.whole = &v.flags;
+    else if (name == "deadflag")
+        ref.whole = &v.deadflag;
+    else if (name == "solid")
+        ref.whole = &v.solid;
+    else if (name == "movetype")
+        ref.whole = &v.movetype;
+    else if (name == "iuser1")
+        ref.whole = &v.iuser1;
+    else if (name == "iuser3")
+        ref.whole = &v.iuser3;
+    else if (name == "waterlevel")
+        ref.whole = &v.waterlevel;
+    else if (name == "frags")
+        ref.real = &v.frags;
+    else if (name == "dmg")
+        ref.real = &v.dmg;
+    else if (name == "origin")
+        ref.vector = v.origin;
+    else if (name == "velocity")
+        ref.vector = v.velocity;
+    else if (name == "angles")
+        ref.vector = v.v_angle;
+    else if (name == "view_ofs")
+        ref.vector = v.view_ofs;
     else
         call.Fail("unknown field \"" + name +
                   "\" (team class health armour maxspeed flags deadflag solid movetype iuser1 iuser3 waterlevel frags "
@@ -624,8 +644,8 @@ static void VerbWait(ScenarioCall &call) {
     }
     transcript.hideHud = false;
     if (transcript.hiddenHud)
-        call.run.Narrate("  (" + std::to_string(transcript.hiddenHud) + " HUD text updates in these " +
-                         call.Word(0) + " s not shown)");
+        call.run.Narrate("  (" + std::to_string(transcript.hiddenHud) + " HUD text updates in these " + call.Word(0) +
+                         " s not shown)");
 }
 
 // ---- verbs: game events
@@ -674,12 +694,18 @@ static void VerbMessage(ScenarioCall &call) {
         size_t colon = word.find(':');
         std::string kind = colon == std::string::npos ? "" : word.substr(0, colon);
         std::string value = colon == std::string::npos ? "" : word.substr(colon + 1);
-        if (kind == "string") items.push_back(StringItem(value));
-        else if (kind == "byte") items.push_back(ByteItem(static_cast<int>(strtol(value.c_str(), nullptr, 0))));
-        else if (kind == "short") items.push_back(ShortItem(static_cast<int>(strtol(value.c_str(), nullptr, 0))));
-        else if (kind == "char") items.push_back({MessageItem::Char, static_cast<int>(strtol(value.c_str(), nullptr, 0)), 0, ""});
-        else if (kind == "long") items.push_back({MessageItem::Long, static_cast<int>(strtol(value.c_str(), nullptr, 0)), 0, ""});
-        else call.Fail("message items are byte:N char:N short:N long:N string:TEXT, not \"" + word + "\"");
+        if (kind == "string")
+            items.push_back(StringItem(value));
+        else if (kind == "byte")
+            items.push_back(ByteItem(static_cast<int>(strtol(value.c_str(), nullptr, 0))));
+        else if (kind == "short")
+            items.push_back(ShortItem(static_cast<int>(strtol(value.c_str(), nullptr, 0))));
+        else if (kind == "char")
+            items.push_back({MessageItem::Char, static_cast<int>(strtol(value.c_str(), nullptr, 0)), 0, ""});
+        else if (kind == "long")
+            items.push_back({MessageItem::Long, static_cast<int>(strtol(value.c_str(), nullptr, 0)), 0, ""});
+        else
+            call.Fail("message items are byte:N char:N short:N long:N string:TEXT, not \"" + word + "\"");
     }
     SendUserMessage(name, to, items);
 }
@@ -694,25 +720,24 @@ static void VerbNote(ScenarioCall &call) { call.run.Narrate("# " + call.Rest(0))
 
 struct ExpectKind {
     const char *name;
-    bool player;       // first word after the kind is a player
-    int texts;         // further words (the expected text and its qualifiers)
-    bool window;       // looks at the events since the last expectation batch (else at the current state)
+    bool player;  // first word after the kind is a player
+    int texts;    // further words (the expected text and its qualifiers)
+    bool window;  // looks at the events since the last expectation batch (else at the current state)
 };
 
 // Kinds, the words they take after the kind (a player when marked, then the
 // rest), and whether they read the recent events or the state now.
 static const ExpectKind EXPECT_KINDS[] = {
-    {"stuffed", true, 1, true},    {"hud", true, 2, true},       {"hudstyle", true, 2, true},       {"chat", true, 1, true},
-    {"print", true, 1, true},      {"menu", true, 1, true},      {"message", true, 2, true},
-    {"forward", true, 1, true},    {"local", true, 1, true},     {"game", true, 1, true},      {"log", false, 1, true},
-    {"refused", true, 1, true},
-    {"metalog", false, 1, true},   {"developer", false, 1, true}, {"error", false, 1, true},
-    {"servercmd", false, 1, true}, {"precache", false, 1, true},  {"consistency", false, 1, true},
-    {"serverprint", false, 1, true}, {"cvar", false, 2, false},   {"field", true, 2, false},
-    {"clientvar", true, 2, false}, {"alias", true, 2, false},     {"connected", true, 0, false},
-    {"map", false, 1, false},
-    {"nothing", false, 0, true},    {"sound", true, 1, true},
-    {"movement", true, 1, true},   {"exists", false, 1, false},    {"report", false, 1, true},
+    {"stuffed", true, 1, true},      {"hud", true, 2, true},        {"hudstyle", true, 2, true},
+    {"chat", true, 1, true},         {"print", true, 1, true},      {"menu", true, 1, true},
+    {"message", true, 2, true},      {"forward", true, 1, true},    {"local", true, 1, true},
+    {"game", true, 1, true},         {"log", false, 1, true},       {"refused", true, 1, true},
+    {"metalog", false, 1, true},     {"developer", false, 1, true}, {"error", false, 1, true},
+    {"servercmd", false, 1, true},   {"precache", false, 1, true},  {"consistency", false, 1, true},
+    {"serverprint", false, 1, true}, {"cvar", false, 2, false},     {"field", true, 2, false},
+    {"clientvar", true, 2, false},   {"alias", true, 2, false},     {"connected", true, 0, false},
+    {"map", false, 1, false},        {"nothing", false, 0, true},   {"sound", true, 1, true},
+    {"movement", true, 1, true},     {"exists", false, 1, false},   {"report", false, 1, true},
 };
 
 static const ExpectKind *FindExpectKind(const std::string &name) {
@@ -722,22 +747,27 @@ static const ExpectKind *FindExpectKind(const std::string &name) {
 }
 
 static const char *const EXPECT_USAGE =
-    "expect [not | N times] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | chat P TEXT | print P TEXT | menu P TEXT | "
-    "message P NAME TEXT | forward P TEXT | local P TEXT | refused P TEXT | game P TEXT | log TEXT | metalog TEXT | developer TEXT | error TEXT | "
+    "expect [not | N times] KIND ...: stuffed P TEXT | hud P CHANNEL|any TEXT | hudstyle P CHANNEL|any \"X Y R G B\" | "
+    "chat P TEXT | print P TEXT | menu P TEXT | "
+    "message P NAME TEXT | forward P TEXT | local P TEXT | refused P TEXT | game P TEXT | log TEXT | metalog TEXT | "
+    "developer TEXT | error TEXT | "
     "servercmd TEXT | precache FILE | consistency FILE | serverprint TEXT | cvar NAME VALUE | field P NAME VALUE | "
-    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | [not] exists NAME | map NAME | nothing [P] (the plugin sent nothing) | "
-    "sound P SAMPLE | movement P TEXT (a line of his movement) | report TEXT (a status report); a TEXT may be preceded by \"contains\"; the TEXT any "
-    "matches every text; a field VALUE~T matches within T; \"expect order <<END\" takes one KIND line a line, seen in that order";
+    "clientvar P NAME VALUE | alias P NAME TEXT | [not] connected P | [not] exists NAME | map NAME | nothing [P] (the "
+    "plugin sent nothing) | "
+    "sound P SAMPLE | movement P TEXT (a line of his movement) | report TEXT (a status report); a TEXT may be preceded "
+    "by \"contains\"; the TEXT any "
+    "matches every text; a field VALUE~T matches within T; \"expect order <<END\" takes one KIND line a line, seen in "
+    "that order";
 
 // Word layout after "expect": [not | N times] kind [player] texts... with
 // "contains" allowed before the last text.
 struct ExpectShape {
     bool negated = false;
-    int times = -1;        // "N times": exactly N matches (-1: at least one)
+    int times = -1;  // "N times": exactly N matches (-1: at least one)
     const ExpectKind *kind = nullptr;
-    size_t first = 0;      // index in words of the kind's first argument
+    size_t first = 0;  // index in words of the kind's first argument
     bool contains = false;
-    bool anyText = false;  // the text is the wildcard "any"
+    bool anyText = false;           // the text is the wildcard "any"
     std::vector<std::string> args;  // the kind's arguments, "contains" taken out
 };
 
@@ -753,13 +783,15 @@ static ExpectShape ShapeOf(const ScenarioStep &step) {
         char *end = nullptr;
         long times = strtol(step.words[i].c_str(), &end, 10);
         if (step.words[i].empty() || *end || times < 0 || times > 1000000)
-            throw ScenarioError(Where(step) + ": \"N times\" wants a whole number 0 to 1000000, not \"" + step.words[i] + "\"");
+            throw ScenarioError(Where(step) + ": \"N times\" wants a whole number 0 to 1000000, not \"" +
+                                step.words[i] + "\"");
         shape.times = static_cast<int>(times);
         i += 2;
     }
     if (i >= step.words.size()) throw ScenarioError(Where(step) + ": usage: " + EXPECT_USAGE);
     shape.kind = FindExpectKind(step.words[i]);
-    if (!shape.kind) throw ScenarioError(Where(step) + ": unknown expectation \"" + step.words[i] + "\"; usage: " + EXPECT_USAGE);
+    if (!shape.kind)
+        throw ScenarioError(Where(step) + ": unknown expectation \"" + step.words[i] + "\"; usage: " + EXPECT_USAGE);
     shape.first = ++i;
     for (; i < step.words.size(); i++) {
         if (step.words[i] == "contains" && i + 2 == step.words.size() && !shape.contains) {
@@ -771,7 +803,9 @@ static ExpectShape ShapeOf(const ScenarioStep &step) {
     size_t want = (shape.kind->player ? 1 : 0) + shape.kind->texts;
     bool ok = shape.args.size() == want;
     if (IsKind(shape, "nothing")) ok = shape.args.size() <= 1;
-    if (!ok) throw ScenarioError(Where(step) + ": wrong words for \"expect " + shape.kind->name + "\"; usage: " + EXPECT_USAGE);
+    if (!ok)
+        throw ScenarioError(Where(step) + ": wrong words for \"expect " + shape.kind->name +
+                            "\"; usage: " + EXPECT_USAGE);
     if (shape.negated && !shape.kind->window && !IsKind(shape, "connected") && !IsKind(shape, "exists"))
         throw ScenarioError(Where(step) + ": \"expect not\" is for things sent, not for \"" + shape.kind->name + "\"");
     if (shape.times >= 0 && (!shape.kind->window || IsKind(shape, "nothing")))
@@ -846,17 +880,28 @@ static std::vector<Seen> Candidates(const ExpectShape &shape, int player, size_t
     for (size_t i = from; i < to && i < events.size(); i++) {
         const Event &e = events[i];
         auto add = [&](const std::string &text) { seen.push_back(Seen{i, text}); };
-        if (kind == "stuffed" && e.kind == EventKind::StuffText && e.player == player) add(e.text);
-        else if (kind == "print" && e.kind == EventKind::ClientPrint && e.player == player) add(e.text);
-        else if (kind == "log" && e.kind == EventKind::ServerLog) add(e.text);
-        else if (kind == "metalog" && e.kind == EventKind::MetaLog) add(e.text);
-        else if (kind == "developer" && e.kind == EventKind::MetaDeveloper) add(e.text);
-        else if (kind == "error" && e.kind == EventKind::MetaError) add(e.text);
-        else if (kind == "servercmd" && e.kind == EventKind::ServerCommand) add(e.text);
-        else if (kind == "serverprint" && e.kind == EventKind::ServerPrint) add(e.text);
-        else if (kind == "precache" && e.kind == EventKind::Precache) add(e.text);
-        else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified) add(e.text);
-        else if (kind == "report" && e.kind == EventKind::ServerNote && e.msgName == "report") add(e.text);
+        if (kind == "stuffed" && e.kind == EventKind::StuffText && e.player == player)
+            add(e.text);
+        else if (kind == "print" && e.kind == EventKind::ClientPrint && e.player == player)
+            add(e.text);
+        else if (kind == "log" && e.kind == EventKind::ServerLog)
+            add(e.text);
+        else if (kind == "metalog" && e.kind == EventKind::MetaLog)
+            add(e.text);
+        else if (kind == "developer" && e.kind == EventKind::MetaDeveloper)
+            add(e.text);
+        else if (kind == "error" && e.kind == EventKind::MetaError)
+            add(e.text);
+        else if (kind == "servercmd" && e.kind == EventKind::ServerCommand)
+            add(e.text);
+        else if (kind == "serverprint" && e.kind == EventKind::ServerPrint)
+            add(e.text);
+        else if (kind == "precache" && e.kind == EventKind::Precache)
+            add(e.text);
+        else if (kind == "consistency" && e.kind == EventKind::ForceUnmodified)
+            add(e.text);
+        else if (kind == "report" && e.kind == EventKind::ServerNote && e.msgName == "report")
+            add(e.text);
         else if (kind == "sound" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
             for (const MessageItem &item : e.items) add(item.text);
         else if (kind == "movement" && e.kind == EventKind::ServerNote && e.msgName == "movement" && e.player == player)
@@ -881,8 +926,7 @@ static std::vector<Seen> Candidates(const ExpectShape &shape, int player, size_t
                 char style[96];
                 snprintf(style, sizeof(style), "%.3f %.3f %d %d %d", hud.x, hud.y, hud.r1, hud.g1, hud.b1);
                 add(style);
-            }
-            else if (kind == "chat" && MessageNamed(e, "SayText"))
+            } else if (kind == "chat" && MessageNamed(e, "SayText"))
                 add(FirstString(e));
             else if (kind == "message" && e.msgName == shape.args[1])
                 add(FirstString(e));
@@ -908,11 +952,13 @@ static std::vector<std::string> Noticeable(int player, size_t from, size_t to) {
         switch (e.kind) {
             case EventKind::StuffText:
             case EventKind::ClientPrint:
-                if (forPlayer) seen.push_back((e.kind == EventKind::StuffText ? "stuffed " : "print ") + Escape(e.text));
+                if (forPlayer)
+                    seen.push_back((e.kind == EventKind::StuffText ? "stuffed " : "print ") + Escape(e.text));
                 break;
             case EventKind::Message:
-                if (forPlayer) seen.push_back("message " + (e.msgName.empty() ? std::to_string(e.msgType) : e.msgName) +
-                                              " " + Escape(FirstString(e)));
+                if (forPlayer)
+                    seen.push_back("message " + (e.msgName.empty() ? std::to_string(e.msgType) : e.msgName) + " " +
+                                   Escape(FirstString(e)));
                 break;
             case EventKind::ServerCommand:
             case EventKind::ServerLog:
@@ -949,13 +995,15 @@ static std::vector<std::string> TextsOf(const std::vector<Seen> &seen) {
 
 // What a stretch that lost its oldest events cannot tell.
 static std::string LostNote(const ScenarioRunner &run) {
-    return "the " + std::to_string(run.windowLost) + " oldest events since the last expectation were dropped (a stretch keeps " +
+    return "the " + std::to_string(run.windowLost) +
+           " oldest events since the last expectation were dropped (a stretch keeps " +
            std::to_string(run.options.stretchLimit) + "); expect nearer to what is looked for";
 }
 
 // The things sent in the window from `from` on that a window kind looks at
 // (all of them in *seen), and those that match.
-static std::vector<Seen> Matches(const ScenarioCall &call, const ExpectShape &shape, size_t from, std::vector<Seen> *seen) {
+static std::vector<Seen> Matches(const ScenarioCall &call, const ExpectShape &shape, size_t from,
+                                 std::vector<Seen> *seen) {
     int player = shape.kind->player ? call.Player(shape.first - 1) : 0;
     int channel = -1;
     if ((IsKind(shape, "hud") || IsKind(shape, "hudstyle")) && shape.args[1] != "any") {
@@ -983,8 +1031,9 @@ static void ExpectOrder(ScenarioCall &call) {
         std::vector<Seen> matched = Matches(lineCall, shape, from, &seen);
         std::string what = line.raw.substr(strlen("expect "));
         if (matched.empty()) {
-            run.Fail(line, "expect order: \"" + what + "\" not seen" + (previous.empty() ? "" : " after \"" + previous + "\"") +
-                               "; saw " + SeenList(TextsOf(seen)) + (run.windowLost ? "; " + LostNote(run) : ""));
+            run.Fail(line, "expect order: \"" + what + "\" not seen" +
+                               (previous.empty() ? "" : " after \"" + previous + "\"") + "; saw " +
+                               SeenList(TextsOf(seen)) + (run.windowLost ? "; " + LostNote(run) : ""));
             return;
         }
         from = matched.front().index + 1;
@@ -1008,7 +1057,8 @@ static void VerbExpect(ScenarioCall &call) {
         if (kind == "connected") {
             bool connected = FindClientByLabel(shape.args[0]) != 0;
             if (connected == shape.negated)
-                run.Fail(call.step, "\"" + shape.args[0] + "\" is " + (connected ? "still connected" : "not connected"));
+                run.Fail(call.step,
+                         "\"" + shape.args[0] + "\" is " + (connected ? "still connected" : "not connected"));
             return;
         }
         if (kind != "field") player = call.Player(argBase);
@@ -1033,9 +1083,12 @@ static void VerbExpect(ScenarioCall &call) {
         } else if (kind == "field") {
             FieldRef ref = FieldOf(call, PlayerOrObject(call, argBase), shape.args[1]);
             char text[96];
-            if (ref.whole) snprintf(text, sizeof(text), "%d", *ref.whole);
-            else if (ref.real) snprintf(text, sizeof(text), "%g", *ref.real);
-            else snprintf(text, sizeof(text), "%g,%g,%g", ref.vector[0], ref.vector[1], ref.vector[2]);
+            if (ref.whole)
+                snprintf(text, sizeof(text), "%d", *ref.whole);
+            else if (ref.real)
+                snprintf(text, sizeof(text), "%g", *ref.real);
+            else
+                snprintf(text, sizeof(text), "%g,%g,%g", ref.vector[0], ref.vector[1], ref.vector[2]);
             actual = text;
             // "VALUE~T": each number within T of the value (positions and speeds after movement).
             size_t tilde = wanted.find('~');
@@ -1071,7 +1124,8 @@ static void VerbExpect(ScenarioCall &call) {
             auto &table = kind == "alias" ? console.aliases : console.cvars;
             auto found = table.find(shape.args[1]);
             if (found == table.end()) {
-                run.Fail(call.step, description + ": " + ClientLabel(player) + " has no " + kind + " \"" + shape.args[1] + "\"");
+                run.Fail(call.step,
+                         description + ": " + ClientLabel(player) + " has no " + kind + " \"" + shape.args[1] + "\"");
                 return;
             }
             actual = found->second;
@@ -1119,15 +1173,18 @@ static const ScenarioVerb VERBS[] = {
     {"framerate", 1, 1, "framerate FRAMES_PER_SECOND", VerbFrameRate, false, false},
     {"gamedir", 1, 1, "gamedir PATH (relative to the scenario file)", VerbGameDir, false, false},
     {"file", 1, -1, "file NAME TEXT, or file NAME <<END ... END", VerbFile, false, false},
-    {"areafile", 1, 1, "areafile MAP <<END (lines: x1 y1 x2 y2 z BLUE_NAME RED_NAME [YELLOW GREEN]) END", VerbAreaFile, false, true},
+    {"areafile", 1, 1, "areafile MAP <<END (lines: x1 y1 x2 y2 z BLUE_NAME RED_NAME [YELLOW GREEN]) END", VerbAreaFile,
+     false, true},
     {"maps", 1, -1, "maps NAME... (maps the server has)", VerbMaps, false, false},
-    {"world", 7, 10, "world solid|water|slime|lava|ladder|ramp|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld, false, false},
+    {"world", 7, 10, "world solid|water|slime|lava|ladder|ramp|current N x1 y1 z1 x2 y2 z2 [texture NAME]", VerbWorld,
+     false, false},
     {"worldfile", 1, 1, "worldfile PATH", VerbWorldFile, false, false},
     {"entity", 1, -1, "entity CLASSNAME key=value ... (spawned at every level start)", VerbEntity, false, false},
     {"map", 1, 2, "map NAME [TIMELIMIT_MINUTES]", VerbMap, true, true},
     {"cvar", 1, -1, "cvar NAME VALUE", VerbCvar, true, true},
     {"server", 1, -1, "server CONSOLE LINE", VerbServer, true, true},
-    {"connect", 1, -1, "connect NAME [slot=N] [id=N] [auth=ID] [name=NETNAME] [bot|hltv] [VARIABLE=VALUE...]", VerbConnect, true, true},
+    {"connect", 1, -1, "connect NAME [slot=N] [id=N] [auth=ID] [name=NETNAME] [bot|hltv] [VARIABLE=VALUE...]",
+     VerbConnect, true, true},
     {"disconnect", 1, 1, "disconnect PLAYER", VerbDisconnect, true, true},
     {"set", 2, -1, "set PLAYER field=value ...", VerbSet, true, true},
     {"spawn", 1, 3, "spawn PLAYER [CLASS] [TEAM]", VerbSpawn, true, true},
@@ -1163,13 +1220,7 @@ extern const ScenarioVerb SCREEN_VERBS[];
 extern const ScenarioVerb OBJECT_VERBS[];
 extern const ScenarioVerb STATUS_VERBS[];
 static const ScenarioVerb *const VERB_TABLES[] = {
-    VERBS,
-    OBJECTIVE_VERBS,
-    MOVEMENT_VERBS,
-    SCREEN_VERBS,
-    OBJECT_VERBS,
-    STATUS_VERBS,
-    nullptr,
+    VERBS, OBJECTIVE_VERBS, MOVEMENT_VERBS, SCREEN_VERBS, OBJECT_VERBS, STATUS_VERBS, nullptr,
 };
 
 const ScenarioVerb *const *ScenarioVerbTables() { return VERB_TABLES; }

@@ -19,9 +19,9 @@ struct ScenarioStep {
     std::string file;
     int line = 0;
     std::string raw;
-    std::vector<std::string> words;      // words[0] is the verb
-    std::vector<size_t> offsets;         // start of each word in raw
-    std::string body;                    // text of a "<<END" block
+    std::vector<std::string> words;  // words[0] is the verb
+    std::vector<size_t> offsets;     // start of each word in raw
+    std::string body;                // text of a "<<END" block
     bool hasBody = false;
 };
 
@@ -57,11 +57,11 @@ typedef void (*ScenarioHandler)(ScenarioCall &call);
 struct ScenarioVerb {
     const char *name;
     int minArgs;
-    int maxArgs;           // -1: any number
+    int maxArgs;  // -1: any number
     const char *usage;
     ScenarioHandler handler;
-    bool echo;             // shown in the transcript as the scenario's own line
-    bool needsServer;      // boots the server (and loads the plugin) first
+    bool echo;         // shown in the transcript as the scenario's own line
+    bool needsServer;  // boots the server (and loads the plugin) first
 };
 
 // Verb tables: the core table in scenario.cpp and one per game-event or
@@ -71,11 +71,11 @@ const ScenarioVerb *FindVerb(const std::string &name);
 
 struct ScenarioOptions {
     std::string pluginPath;
-    std::string serverDir;     // a server's game directory to read (never written); empty: none
-    std::string screensPath;   // where the page of the players' screens goes; empty: no page
+    std::string serverDir;    // a server's game directory to read (never written); empty: none
+    std::string screensPath;  // where the page of the players' screens goes; empty: no page
     bool json = false;
     bool verbose = false;
-    bool strict = false;   // unexpected engine calls fail the run
+    bool strict = false;  // unexpected engine calls fail the run
     // Long runs: a stretch between expectation batches keeps at most this many
     // events (the oldest go first), and spent events are looked for once this
     // many new ones have piled up.
@@ -88,19 +88,19 @@ struct ScenarioOptions {
 struct ScenarioRunner {
     ScenarioOptions options;
     Transcript transcript;
-    std::string baseDir;          // directory of the scenario file, absolute
+    std::string baseDir;  // directory of the scenario file, absolute
     bool booted = false;
     int maxPlayers = 16;
-    size_t windowStart = 0;       // events an expectation batch looks at start here
+    size_t windowStart = 0;  // events an expectation batch looks at start here
     size_t windowEnd = 0;
     bool lastWasExpect = false;
-    bool expectAhead = true;      // an expectation batch is still to come (else no window is kept)
-    size_t windowLost = 0;        // events of the current stretch dropped to bound a long run
-    size_t compactAt = 0;         // event count at which spent events are dropped next
-    bool stoppedByEngine = false; // a strict run ended at a fatal engine error
+    bool expectAhead = true;       // an expectation batch is still to come (else no window is kept)
+    size_t windowLost = 0;         // events of the current stretch dropped to bound a long run
+    size_t compactAt = 0;          // event count at which spent events are dropped next
+    bool stoppedByEngine = false;  // a strict run ended at a fatal engine error
     int expectations = 0;
     int failures = 0;
-    int problems = 0;             // lines that could not be played (the prompt goes on after them)
+    int problems = 0;  // lines that could not be played (the prompt goes on after them)
     ScreenBook screens;
 
     void Boot();

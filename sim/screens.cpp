@@ -101,8 +101,8 @@ void ScreensCapture(ScreenBook &book, const std::string &label) {
     shot.time = E().globals.time;
     shot.frame = E().frameNumber;
     shot.map = SV().mapName;
-    static const char *const classNames[] = {"no class", "scout", "sniper",   "soldier", "demoman", "medic",
-                                             "hwguy",    "pyro",  "spy",      "engineer", "random", "civilian"};
+    static const char *const classNames[] = {"no class", "scout", "sniper", "soldier",  "demoman", "medic",
+                                             "hwguy",    "pyro",  "spy",    "engineer", "random",  "civilian"};
     for (int i = 1; i <= E().globals.maxClients; i++) {
         if (!HumanClient(i)) continue;
         const entvars_t &v = EdictOf(i)->v;
@@ -155,8 +155,10 @@ static std::string Number(double value, int decimals) {
 static std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines(1);
     for (char c : text) {
-        if (c == '\n') lines.emplace_back();
-        else if (c != '\r') lines.back() += c;
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += c;
     }
     while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     return lines;
@@ -168,12 +170,18 @@ static std::vector<std::string> Lines(const std::string &text) {
 // (1 + y) of the screen.
 static std::string PositionStyle(float x, float y) {
     std::string style;
-    if (x == -1.0f) style += "left:0;width:100%;text-align:center;";
-    else if (x < 0.0f) style += "right:" + Number(-x * 100.0, 4) + "%;text-align:right;";
-    else style += "left:" + Number(x * 100.0, 4) + "%;";
-    if (y == -1.0f) style += "top:50%;transform:translateY(-50%);";
-    else if (y < 0.0f) style += "bottom:" + Number(-y * 100.0, 4) + "%;";
-    else style += "top:" + Number(y * 100.0, 4) + "%;";
+    if (x == -1.0f)
+        style += "left:0;width:100%;text-align:center;";
+    else if (x < 0.0f)
+        style += "right:" + Number(-x * 100.0, 4) + "%;text-align:right;";
+    else
+        style += "left:" + Number(x * 100.0, 4) + "%;";
+    if (y == -1.0f)
+        style += "top:50%;transform:translateY(-50%);";
+    else if (y < 0.0f)
+        style += "bottom:" + Number(-y * 100.0, 4) + "%;";
+    else
+        style += "top:" + Number(y * 100.0, 4) + "%;";
     return style;
 }
 
@@ -233,8 +241,9 @@ static void PagePlayer(std::string &page, const ScreenShot &shot, const ScreenPl
     }
     page += "</div>\n";
     // The facts behind the picture, one row per HUD channel.
-    page += "<table class=\"legend\"><tr><th>channel</th><th>x, y</th><th>colour</th><th>effect</th>"
-            "<th>on screen for</th><th>first line</th></tr>\n";
+    page +=
+        "<table class=\"legend\"><tr><th>channel</th><th>x, y</th><th>colour</th><th>effect</th>"
+        "<th>on screen for</th><th>first line</th></tr>\n";
     if (screen.hud.empty()) page += "<tr><td colspan=\"6\" class=\"empty\">no HUD text on the screen</td></tr>\n";
     for (const auto &[channel, text] : screen.hud) {
         const HudTextMessage &hud = text.hud;
@@ -252,20 +261,22 @@ static void PagePlayer(std::string &page, const ScreenShot &shot, const ScreenPl
 }
 
 std::string ScreensPage(const ScreenBook &book) {
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<title>corvid-sim: the players' screens</title>\n<style>";
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>corvid-sim: the players' screens</title>\n<style>";
     page += PAGE_STYLE;
     page += "</style>\n</head>\n<body>\n<h1>The players' screens</h1>\n";
-    page += "<p>Each frame is a player's 4:3 screen: HUD texts where their messages put them, in their colours "
-            "(hover for the channel), his last chat lines and an open menu.</p>\n<nav>";
+    page +=
+        "<p>Each frame is a player's 4:3 screen: HUD texts where their messages put them, in their colours "
+        "(hover for the channel), his last chat lines and an open menu.</p>\n<nav>";
     for (size_t i = 0; i < book.shots.size(); i++)
         page += "<a href=\"#shot-" + std::to_string(i + 1) + "\">" + std::to_string(i + 1) + ". " +
                 Html(book.shots[i].label) + "</a>";
     page += "</nav>\n";
     for (size_t i = 0; i < book.shots.size(); i++) {
         const ScreenShot &shot = book.shots[i];
-        page += "<section class=\"moment\" id=\"shot-" + std::to_string(i + 1) + "\" data-label=\"" +
-                Html(shot.label) + "\">\n<h2>" + std::to_string(i + 1) + ". " + Html(shot.label) +
+        page += "<section class=\"moment\" id=\"shot-" + std::to_string(i + 1) + "\" data-label=\"" + Html(shot.label) +
+                "\">\n<h2>" + std::to_string(i + 1) + ". " + Html(shot.label) +
                 "<span class=\"when\">t = " + Number(shot.time, 3) + " s, frame " + std::to_string(shot.frame) +
                 (shot.map.empty() ? std::string() : ", level " + Html(shot.map)) + "</span></h2>\n";
         if (shot.players.empty()) page += "<p class=\"empty\">no player is connected</p>\n";
@@ -290,7 +301,8 @@ bool ScreensWrite(const ScreenBook &book, const std::string &path, std::string *
 // ---- the scenario verb
 
 static void VerbScreenshot(ScenarioCall &call) {
-    std::string label = call.Count() ? call.Joined(0) : "screenshot " + std::to_string(call.run.screens.shots.size() + 1);
+    std::string label =
+        call.Count() ? call.Joined(0) : "screenshot " + std::to_string(call.run.screens.shots.size() + 1);
     ScreensCapture(call.run.screens, label);
     // The page is rewritten at every picture, so a browser shows the latest on reload.
     std::string error;

@@ -17,23 +17,23 @@ inline constexpr size_t SCREEN_CHAT_LINES = 5;  // chat lines kept per player
 
 struct ScreenHud {
     HudTextMessage hud;
-    double shownAt = 0;   // level time the text arrived
+    double shownAt = 0;  // level time the text arrived
 };
 
 struct ScreenChat {
-    std::string text;     // as shown: colour code and line end taken off
+    std::string text;  // as shown: colour code and line end taken off
     double at = 0;
 };
 
 // What one client shows; reset when he (re)connects and at a new level.
 struct PlayerScreen {
-    std::map<int, ScreenHud> hud;       // the last text per channel: a new one replaces it
-    std::deque<ScreenChat> chat;        // the last SCREEN_CHAT_LINES lines, oldest first
-    std::string menuPieces;             // a ShowMenu text still to be completed
+    std::map<int, ScreenHud> hud;  // the last text per channel: a new one replaces it
+    std::deque<ScreenChat> chat;   // the last SCREEN_CHAT_LINES lines, oldest first
+    std::string menuPieces;        // a ShowMenu text still to be completed
     bool menuOpen = false;
     std::string menuText;
     int menuKeys = 0;
-    int menuSeconds = -1;               // -1: until answered or replaced
+    int menuSeconds = -1;  // -1: until answered or replaced
     double menuAt = 0;
 };
 
@@ -55,8 +55,8 @@ struct ScreenShot {
 
 struct ScreenBook {
     PlayerScreen screens[MAX_SIM_CLIENTS + 1];
-    size_t followed = 0;                // events up to here are read
-    double lastTime = 0;                // level time of the last event read
+    size_t followed = 0;  // events up to here are read
+    double lastTime = 0;  // level time of the last event read
     std::vector<ScreenShot> shots;
 };
 

@@ -29,9 +29,7 @@ static bool Connected(int index) {
     return index >= 1 && index <= E().globals.maxClients && E().clients[index].connected;
 }
 
-static bool HasConsole(int index) {
-    return Connected(index) && !E().clients[index].fake && !E().clients[index].proxy;
-}
+static bool HasConsole(int index) { return Connected(index) && !E().clients[index].fake && !E().clients[index].proxy; }
 
 int FindClientByLabel(const std::string &label) {
     for (int i = 1; i <= E().globals.maxClients; i++)
@@ -74,12 +72,12 @@ static int UserMsg(const char *name) {
 
 // The game's client commands that are not chat; the rest is answered as unknown.
 static const char *const GAME_COMMANDS[] = {
-    "spectate", "jointeam", "changeteam", "changeclass", "menuselect", "scout",   "sniper",    "soldier",
-    "demoman",  "medic",    "hwguy",      "pyro",        "spy",        "engineer", "randompc", "civilian",
-    "fullupdate", "vguimenuoption", "dropitems", "discard", "saveme", "detpipe", "detstart", "disguise",
-    "feign",    "sfeign",   "build",      "dropammo",    "lastinv",    "use",      "showclasses", "+gren1",
-    "-gren1",   "+gren2",   "-gren2",     "primeone",    "primetwo",   "throwgren", "reload",   "autozoom",
-    "special",  "_special", "showscores", "inv",         "flaginfo",   "maplist",  "id",
+    "spectate",   "jointeam",       "changeteam", "changeclass", "menuselect", "scout",     "sniper",      "soldier",
+    "demoman",    "medic",          "hwguy",      "pyro",        "spy",        "engineer",  "randompc",    "civilian",
+    "fullupdate", "vguimenuoption", "dropitems",  "discard",     "saveme",     "detpipe",   "detstart",    "disguise",
+    "feign",      "sfeign",         "build",      "dropammo",    "lastinv",    "use",       "showclasses", "+gren1",
+    "-gren1",     "+gren2",         "-gren2",     "primeone",    "primetwo",   "throwgren", "reload",      "autozoom",
+    "special",    "_special",       "showscores", "inv",         "flaginfo",   "maplist",   "id",
 };
 
 static void GameCommand(edict_t *pEntity) {
@@ -294,8 +292,9 @@ int ServerConnect(int slot, const ConnectOptions &options, const std::string &la
     edict_t *ed = EdictOf(slot);
     ed->v.solid = SOLID_NOT;
     ed->v.maxspeed = 320;
-    RecordText(EventKind::ServerNote, slot,
-         "connected as \"" + options.name + "\", user id " + std::to_string(client.userId) + ", " + client.authId);
+    RecordText(
+        EventKind::ServerNote, slot,
+        "connected as \"" + options.name + "\", user id " + std::to_string(client.userId) + ", " + client.authId);
     return slot;
 }
 
@@ -349,7 +348,7 @@ void PlayerTypes(int index, const std::string &text) {
     console.Execute(text);
     for (const ConsoleAction &action : console.TakeActions()) {
         RecordText(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
-             action.kind);
+                   action.kind);
         // A typed command that goes to the server just as typed: the transcript needs no second line.
         if (action.kind == ConsoleAction::Forward && action.text == Trimmed(text)) E().events.back().msgName = "typed";
     }
@@ -368,7 +367,7 @@ void DeliverStuffedText() {
         console.ExecuteFromServer(text);
         for (const ConsoleAction &action : console.TakeActions())
             RecordText(EventKind::ClientAction, index, action.text + (action.value.empty() ? "" : "\t" + action.value),
-                 action.kind);
+                       action.kind);
         for (const std::string &line : console.TakeOutgoing()) loopState.clients[index].inbox.push_back(line);
     }
     loopState.stuffDelivered = e.events.size();
@@ -502,8 +501,8 @@ void GameSpawn(int index, int playerClass, int team) {
     // The classes' maximum health and armour (a scenario sets other values with "set").
     static const float classHealth[] = {100, 75, 90, 100, 90, 90, 300, 100, 90, 80, 100, 50};
     static const float classArmour[] = {0, 50, 50, 200, 120, 100, 300, 150, 100, 50, 0, 0};
-    static const char *const classNames[] = {"no class", "scout", "sniper", "soldier", "demoman", "medic",
-                                             "hwguy",    "pyro",  "spy",    "engineer", "random", "civilian"};
+    static const char *const classNames[] = {"no class", "scout", "sniper", "soldier",  "demoman", "medic",
+                                             "hwguy",    "pyro",  "spy",    "engineer", "random",  "civilian"};
     if (team >= 0) ed->v.team = team;
     if (playerClass >= 0) ed->v.playerclass = playerClass;
     int c = ed->v.playerclass >= 0 && ed->v.playerclass <= 11 ? ed->v.playerclass : 0;
@@ -517,7 +516,7 @@ void GameSpawn(int index, int playerClass, int team) {
     ed->v.friction = 1.0f;  // the player's own friction and gravity factors: movement multiplies by them
     ed->v.gravity = 1.0f;
     RecordText(EventKind::ServerNote, index,
-         std::string("spawns as ") + classNames[c] + " on team " + GameTeamName(ed->v.team));
+               std::string("spawns as ") + classNames[c] + " on team " + GameTeamName(ed->v.team));
 }
 
 // A player dies: the game writes the death notice and logs the kill; the

@@ -18,20 +18,20 @@ struct MapEntity {
 };
 
 struct SimClient {
-    std::string label;                 // the name the scenario knows him by
+    std::string label;  // the name the scenario knows him by
     ClientConsole console;
-    std::vector<std::string> inbox;    // commands in his next packet to the server
+    std::vector<std::string> inbox;  // commands in his next packet to the server
 };
 
 struct ServerLoop {
-    float frameRate = 100.0f;          // sys_ticrate of a dedicated server
+    float frameRate = 100.0f;  // sys_ticrate of a dedicated server
     std::string mapName;
     bool mapRunning = false;
     std::vector<MapEntity> mapEntities;  // spawned at every level start
-    bool startupConfigRun = false;     // servercfgfile has had its one run
-    int levelChanges = 0;              // level starts that replaced a running level
+    bool startupConfigRun = false;       // servercfgfile has had its one run
+    int levelChanges = 0;                // level starts that replaced a running level
     SimClient clients[MAX_SIM_CLIENTS + 1];
-    size_t stuffDelivered = 0;         // events up to here have reached the consoles
+    size_t stuffDelivered = 0;  // events up to here have reached the consoles
     // The player's movement command (PM_Move through the plugin), run between
     // his PlayerPreThink and PlayerPostThink when the movement code installs it.
     std::function<void(int index)> playerMove;

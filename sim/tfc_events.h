@@ -12,11 +12,11 @@ namespace sim {
 void SetPlayerTeam(int index, int team);
 
 // Single messages. An index of 0 sends to every player (MSG_ALL).
-void SendDeathNotice(int killer, int victim, const std::string &weapon);   // DeathMsg to all
-void SendTeamScore(const std::string &teamName, int score, int deaths = 0); // TeamScore to all
-void SendHudTextTo(int index, const std::string &text);       // HudText to one player
-void SendHudTextProTo(int index, const std::string &text);    // HudTextPro to one player (0: to all)
-void SendTextMsgTo(int index, const std::string &text);       // TextMsg (centre print) to one player
+void SendDeathNotice(int killer, int victim, const std::string &weapon);     // DeathMsg to all
+void SendTeamScore(const std::string &teamName, int score, int deaths = 0);  // TeamScore to all
+void SendHudTextTo(int index, const std::string &text);                      // HudText to one player
+void SendHudTextProTo(int index, const std::string &text);                   // HudTextPro to one player (0: to all)
+void SendTextMsgTo(int index, const std::string &text);                      // TextMsg (centre print) to one player
 // TextMsg with its destination byte (notify, console, talk, centre), the text and its parameters.
 void SendTextMsg(int index, int dest, const std::vector<std::string> &texts);
 void SendHudTextToAll(const std::string &text);

@@ -98,11 +98,11 @@ static std::string JsonString(const std::string &text) {
 
 // One line of the transcript before it is written: who, what, and the fields for JSON.
 struct Line {
-    std::string who;       // a player's name, "all" or "server"
+    std::string who;  // a player's name, "all" or "server"
     int player = 0;
-    std::string kind;      // hud, chat, print, stuffed, console, menu, log, ...
-    std::string text;      // what is shown
-    std::vector<std::string> block;  // further lines (multi-line HUD texts, menus)
+    std::string kind;                                         // hud, chat, print, stuffed, console, menu, log, ...
+    std::string text;                                         // what is shown
+    std::vector<std::string> block;                           // further lines (multi-line HUD texts, menus)
     std::vector<std::pair<std::string, std::string>> fields;  // JSON extras, values already encoded
 };
 
@@ -152,8 +152,8 @@ static bool MessageLine(Transcript &t, const Event &e, Line *line) {
         char colour[64];
         snprintf(colour, sizeof(colour), "%d %d %d", hud.r1, hud.g1, hud.b1);
         line->text = "HUD channel " + std::to_string(hud.channel) + " at (" + Fixed(hud.x) + ", " + Fixed(hud.y) +
-                     ") colour " + colour + (hud.effect ? ", effect " + std::to_string(hud.effect) : "") +
-                     ", hold " + Fixed(hud.hold, 1) + " s" + source + ":";
+                     ") colour " + colour + (hud.effect ? ", effect " + std::to_string(hud.effect) : "") + ", hold " +
+                     Fixed(hud.hold, 1) + " s" + source + ":";
         std::vector<std::string> lines = SplitLines(hud.text);
         if (lines.size() == 1)
             line->text += " " + Quote(hud.text);
@@ -202,8 +202,8 @@ static bool MessageLine(Transcript &t, const Event &e, Line *line) {
         std::string keyList;
         for (int k = 0; k < 10; k++)
             if (keys & (1 << k)) keyList += (keyList.empty() ? "" : ",") + std::to_string(k == 9 ? 0 : k + 1);
-        line->text = "menu for " + std::to_string(seconds) + " s, keys " + (keyList.empty() ? "none" : keyList) +
-                     source + ":";
+        line->text =
+            "menu for " + std::to_string(seconds) + " s, keys " + (keyList.empty() ? "none" : keyList) + source + ":";
         for (const std::string &l : SplitLines(text)) line->block.push_back("| " + Escape(l));
         line->fields.push_back({"keys", std::to_string(keys)});
         line->fields.push_back({"seconds", std::to_string(seconds)});
@@ -265,8 +265,8 @@ static bool MessageLine(Transcript &t, const Event &e, Line *line) {
     return true;
 }
 
-static const char *const CONSOLE_ACTIONS[] = {"forwards to the server", "sets", "sets user info", "defines alias",
-                                              "runs", "stops a runaway alias", "refuses"};
+static const char *const CONSOLE_ACTIONS[] = {
+    "forwards to the server", "sets", "sets user info", "defines alias", "runs", "stops a runaway alias", "refuses"};
 static const int CONSOLE_ACTION_KINDS = static_cast<int>(sizeof(CONSOLE_ACTIONS) / sizeof(CONSOLE_ACTIONS[0]));
 
 static bool EventLine(Transcript &t, const Event &e, Line *line) {
@@ -418,9 +418,10 @@ static void FlushHeld(Transcript &t) {
 
 static void WriteLine(Transcript &t, const Event &e, const Line &line) {
     if (t.json) {
-        std::string json = "{\"frame\":" + std::to_string(e.frame) + ",\"time\":" + Fixed(static_cast<float>(e.time), 3) +
-                           ",\"kind\":" + JsonString(line.kind) + ",\"who\":" + JsonString(line.who) +
-                           ",\"player\":" + std::to_string(line.player) + ",\"text\":" + JsonString(line.text);
+        std::string json = "{\"frame\":" + std::to_string(e.frame) +
+                           ",\"time\":" + Fixed(static_cast<float>(e.time), 3) + ",\"kind\":" + JsonString(line.kind) +
+                           ",\"who\":" + JsonString(line.who) + ",\"player\":" + std::to_string(line.player) +
+                           ",\"text\":" + JsonString(line.text);
         for (const auto &[key, value] : line.fields) json += ",\"" + key + "\":" + value;
         fprintf(t.out, "%s}\n", MaskSecrets(json).c_str());
         return;

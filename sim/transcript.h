@@ -36,10 +36,10 @@ std::string Escape(const std::string &text);
 struct Transcript {
     FILE *out = stdout;
     bool json = false;
-    bool verbose = false;          // also hook results and what the game library saw
-    bool hideHud = false;          // HUD texts counted, not printed (a long quiet wait)
+    bool verbose = false;  // also hook results and what the game library saw
+    bool hideHud = false;  // HUD texts counted, not printed (a long quiet wait)
     int hiddenHud = 0;
-    size_t printed = 0;            // events up to here are printed
+    size_t printed = 0;  // events up to here are printed
     int lastFrame = -1;
     double lastTime = -1;
     std::map<int, std::string> menus;  // ShowMenu pieces still to come, per player

@@ -36,7 +36,8 @@ std::string Vector(const float *v) {
 
 std::string StateText(const MoveOutcome &o) {
     char speed[48];
-    snprintf(speed, sizeof(speed), " (speed %.2f)", std::sqrt(o.velocity[0] * o.velocity[0] + o.velocity[1] * o.velocity[1]));
+    snprintf(speed, sizeof(speed), " (speed %.2f)",
+             std::sqrt(o.velocity[0] * o.velocity[0] + o.velocity[1] * o.velocity[1]));
     std::string text = "origin " + Vector(o.origin) + " velocity " + Vector(o.velocity) + speed + ", " +
                        MoveFlagsText(o.flags, o.waterlevel) + ", hull " + std::to_string(o.usehull);
     if (o.movetype == MOVETYPE_FLY) text += ", on a ladder";
@@ -96,8 +97,8 @@ void Observe(int index, const MoveCommand &, const MoveOutcome &outcome, bool qu
         b.sounds.insert(b.sounds.end(), outcome.sounds.begin(), outcome.sounds.end());
         return;
     }
-    std::string text = "command " + std::to_string(b.done) + "/" + std::to_string(b.count) + ": " +
-                       StateText(outcome) + "; " + WhoMoved(outcome);
+    std::string text = "command " + std::to_string(b.done) + "/" + std::to_string(b.count) + ": " + StateText(outcome) +
+                       "; " + WhoMoved(outcome);
     if (!outcome.sounds.empty()) text += "; sounds " + SoundsText(outcome.sounds);
     Note(index, text, outcome.sounds);
 }
@@ -106,11 +107,11 @@ int ButtonBits(const ScenarioCall &call, const std::string &list) {
     static const struct {
         const char *name;
         int bit;
-    } names[] = {{"attack", IN_ATTACK},     {"jump", IN_JUMP},          {"duck", IN_DUCK},
-                 {"forward", IN_FORWARD},   {"back", IN_BACK},          {"use", IN_USE},
-                 {"left", IN_LEFT},         {"right", IN_RIGHT},        {"moveleft", IN_MOVELEFT},
-                 {"moveright", IN_MOVERIGHT}, {"attack2", IN_ATTACK2},  {"run", IN_RUN},
-                 {"reload", IN_RELOAD},     {"score", IN_SCORE}};
+    } names[] = {{"attack", IN_ATTACK},       {"jump", IN_JUMP},       {"duck", IN_DUCK},
+                 {"forward", IN_FORWARD},     {"back", IN_BACK},       {"use", IN_USE},
+                 {"left", IN_LEFT},           {"right", IN_RIGHT},     {"moveleft", IN_MOVELEFT},
+                 {"moveright", IN_MOVERIGHT}, {"attack2", IN_ATTACK2}, {"run", IN_RUN},
+                 {"reload", IN_RELOAD},       {"score", IN_SCORE}};
     int bits = 0;
     size_t start = 0;
     while (start <= list.size()) {
@@ -123,7 +124,8 @@ int ButtonBits(const ScenarioCall &call, const std::string &list) {
             char *end = nullptr;
             long value = strtol(name.c_str(), &end, 0);
             if (name.empty() || *end || value < 0 || value > 0xFFFF)
-                call.Fail("unknown button \"" + name + "\" (attack jump duck forward back use left right moveleft "
+                call.Fail("unknown button \"" + name +
+                          "\" (attack jump duck forward back use left right moveleft "
                           "moveright attack2 run reload score, a number, or none)");
             bits |= static_cast<int>(value);
         }
@@ -158,12 +160,18 @@ void VerbMove(ScenarioCall &call) {
         size_t eq = word.find('=');
         if (eq == std::string::npos) call.Fail("move takes name=value words and quiet, not \"" + word + "\"");
         std::string name = word.substr(0, eq), value = word.substr(eq + 1);
-        if (name == "forward") command.forwardmove = Number(call, name, value);
-        else if (name == "side") command.sidemove = Number(call, name, value);
-        else if (name == "up") command.upmove = Number(call, name, value);
-        else if (name == "buttons") command.buttons = ButtonBits(call, value);
-        else if (name == "pitch") command.viewangles[0] = Number(call, name, value);
-        else if (name == "yaw") command.viewangles[1] = Number(call, name, value);
+        if (name == "forward")
+            command.forwardmove = Number(call, name, value);
+        else if (name == "side")
+            command.sidemove = Number(call, name, value);
+        else if (name == "up")
+            command.upmove = Number(call, name, value);
+        else if (name == "buttons")
+            command.buttons = ButtonBits(call, value);
+        else if (name == "pitch")
+            command.viewangles[0] = Number(call, name, value);
+        else if (name == "yaw")
+            command.viewangles[1] = Number(call, name, value);
         else if (name == "msec") {
             float m = Number(call, name, value);
             if (m < 0.0f || m > 255.0f || m != std::floor(m)) call.Fail("msec is a whole number 0 to 255");

@@ -32,7 +32,8 @@ static int TouchTarget(const ScenarioCall &call, const std::string &word) {
     if (word == "nothing") return TOUCHES_NOTHING;
     if (edict_t *object = MapObjectByLabel(word)) return IndexOf(object);
     int index = FindClientByLabel(word);
-    if (!index) call.Fail("\"" + word + "\" is not the world, nothing, a connected player or an entity made with object");
+    if (!index)
+        call.Fail("\"" + word + "\" is not the world, nothing, a connected player or an entity made with object");
     return index;
 }
 
@@ -72,8 +73,9 @@ static void VerbObject(ScenarioCall &call) {
         } else if (name == "touch") {
             touches = TouchTarget(call, value);
         } else {
-            call.Fail("unknown object setting \"" + word +
-                      "\" (owner=P origin=x,y,z velocity=x,y,z movetype=N dmg=N think=SECONDS touch=world|P|NAME ground)");
+            call.Fail(
+                "unknown object setting \"" + word +
+                "\" (owner=P origin=x,y,z velocity=x,y,z movetype=N dmg=N think=SECONDS touch=world|P|NAME ground)");
         }
     }
     SetMapObjectThink(label, think);
@@ -100,7 +102,8 @@ extern const ScenarioVerb OBJECT_VERBS[] = {
      "object NAME CLASS [owner=P] [origin=x,y,z] [velocity=x,y,z] [movetype=N] [dmg=N] [think=SECONDS] "
      "[touch=world|P|NAME] [ground] (the game creates an entity during play)",
      VerbObject, true, true},
-    {"touch", 2, 2, "touch NAME world|P|NAME|nothing (what it runs into once a frame from now on)", VerbTouch, true, true},
+    {"touch", 2, 2, "touch NAME world|P|NAME|nothing (what it runs into once a frame from now on)", VerbTouch, true,
+     true},
     {"think", 2, 2, "think NAME SECONDS (its think interval from now on; 0 stops)", VerbThink, true, true},
     {nullptr, 0, 0, nullptr, nullptr, false, false},
 };

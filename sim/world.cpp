@@ -262,8 +262,8 @@ void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_
                 Hit(start, end, fraction, ed, axis, sign, trace);
         }
     }
-    trace->fInWater = WorldPointContents(trace->vecEndPos) <= CONTENTS_WATER &&
-                      WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
+    trace->fInWater =
+        WorldPointContents(trace->vecEndPos) <= CONTENTS_WATER && WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
 }
 
 // The engine's hulls by number: point, standing player, large, ducked player.
@@ -395,8 +395,8 @@ void WorldTraceHull(const float *start, const float *end, int noMonsters, int hu
             consider(GrowBox(mins, maxs, hullMins, hullMaxs), ed);
         }
     }
-    trace->fInWater = WorldPointContents(trace->vecEndPos) <= CONTENTS_WATER &&
-                      WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
+    trace->fInWater =
+        WorldPointContents(trace->vecEndPos) <= CONTENTS_WATER && WorldPointContents(trace->vecEndPos) >= CONTENTS_LAVA;
 }
 
 int WorldPointContents(const float *point) {

@@ -13,8 +13,8 @@ namespace sim {
 struct WorldBox {
     float mins[3];
     float maxs[3];
-    int contents = CONTENTS_SOLID;   // CONTENTS_SOLID, _WATER, _SLIME, _LAVA, current -9..-14, _LADDER
-    std::string texture;             // texture on all faces ("" none)
+    int contents = CONTENTS_SOLID;  // CONTENTS_SOLID, _WATER, _SLIME, _LAVA, current -9..-14, _LADDER
+    std::string texture;            // texture on all faces ("" none)
     // A ramp: solid under a slope rising along +x from mins[2] at mins[0] to
     // maxs[2] at maxs[0] (the box is its bounds).
     bool ramp = false;

@@ -25,8 +25,8 @@ const char STANDARD_MATERIALS[] =
 static const double DIST_EPSILON = 0.03125;
 
 struct PmWorld::Ladder {
-    Brush brush;           // in the ladder entity's own coordinates
-    int moveent = 0;       // index in moveents
+    Brush brush;      // in the ladder entity's own coordinates
+    int moveent = 0;  // index in moveents
     hull_t hulls[MAX_MAP_HULLS];
 };
 
@@ -48,7 +48,9 @@ struct PmWorld::TraceResult {
 
 static PmWorld *activeWorld;
 
-static double Dot(const float *a, const Vec3 &n) { return double(a[0]) * n.x + double(a[1]) * n.y + double(a[2]) * n.z; }
+static double Dot(const float *a, const Vec3 &n) {
+    return double(a[0]) * n.x + double(a[1]) * n.y + double(a[2]) * n.z;
+}
 
 // Distance of a plane grown by a box: the box touches the face when its origin is on the grown plane.
 static double GrownDist(const PmPlane &plane, const float *mins, const float *maxs) {
@@ -72,12 +74,16 @@ void PmWorld::FinishBrush(Brush &brush) {
         for (int b = a + 1; b < n; b++) {
             for (int c = b + 1; c < n; c++) {
                 const Vec3 &p = faces[a].normal, &q = faces[b].normal, &r = faces[c].normal;
-                double det = p.x * (q.y * r.z - q.z * r.y) - p.y * (q.x * r.z - q.z * r.x) + p.z * (q.x * r.y - q.y * r.x);
+                double det =
+                    p.x * (q.y * r.z - q.z * r.y) - p.y * (q.x * r.z - q.z * r.x) + p.z * (q.x * r.y - q.y * r.x);
                 if (std::fabs(det) < 1e-9) continue;
                 double da = faces[a].dist, db = faces[b].dist, dc = faces[c].dist;
-                double x = (da * (q.y * r.z - q.z * r.y) - p.y * (db * r.z - q.z * dc) + p.z * (db * r.y - q.y * dc)) / det;
-                double y = (p.x * (db * r.z - q.z * dc) - da * (q.x * r.z - q.z * r.x) + p.z * (q.x * dc - db * r.x)) / det;
-                double z = (p.x * (q.y * dc - db * r.y) - p.y * (q.x * dc - db * r.x) + da * (q.x * r.y - q.y * r.x)) / det;
+                double x =
+                    (da * (q.y * r.z - q.z * r.y) - p.y * (db * r.z - q.z * dc) + p.z * (db * r.y - q.y * dc)) / det;
+                double y =
+                    (p.x * (db * r.z - q.z * dc) - da * (q.x * r.z - q.z * r.x) + p.z * (q.x * dc - db * r.x)) / det;
+                double z =
+                    (p.x * (q.y * dc - db * r.y) - p.y * (q.x * dc - db * r.x) + da * (q.x * r.y - q.y * r.x)) / det;
                 float point[3] = {float(x), float(y), float(z)};
                 bool inside = true;
                 for (const PmPlane &f : faces) {
@@ -150,7 +156,7 @@ int PmWorld::AddRamp(float x0, float x1, float y0, float y1, float z0, float ang
     float s = float(std::sin(angle)), c = float(std::cos(angle));
     float top = z0 + float((x1 - x0) * std::tan(angle));
     std::vector<PmPlane> planes = BoxPlanes({x0, y0, z0}, {x1, y1, top}, texture);
-    planes.pop_back();  // the slope replaces the top
+    planes.pop_back();             // the slope replaces the top
     planes.erase(planes.begin());  // and the low end
     PmPlane slope;
     slope.normal = {-s, 0.0f, c};
@@ -253,8 +259,8 @@ void PmWorld::ClearMap() {
 
 // ---- Tracing --------------------------------------------------------------
 
-void PmWorld::TraceBrush(const Brush &brush, const float *start, const float *end, const float *mins,
-                         const float *maxs, TraceResult &result) const {
+void PmWorld::TraceBrush(const Brush &brush, const float *start, const float *end, const float *mins, const float *maxs,
+                         TraceResult &result) const {
     for (int k = 0; k < 3; k++) {
         float lo = std::fmin(start[k], end[k]) + mins[k];
         float hi = std::fmax(start[k], end[k]) + maxs[k];
@@ -304,8 +310,8 @@ void PmWorld::TraceBrush(const Brush &brush, const float *start, const float *en
     }
 }
 
-PmWorld::TraceResult PmWorld::TraceSolids(const float *start, const float *end, const float *mins,
-                                          const float *maxs, int ignore, int onlyEntity) const {
+PmWorld::TraceResult PmWorld::TraceSolids(const float *start, const float *end, const float *mins, const float *maxs,
+                                          int ignore, int onlyEntity) const {
     TraceResult result;
     for (const Brush &brush : brushes) {
         if (brush.contents != CONTENTS_SOLID) continue;
@@ -389,8 +395,8 @@ struct Services {
         return MakeTrace(w, start, end, w.pm->player_mins[hull], w.pm->player_maxs[hull], ignore, -1);
     }
 
-    static pmtrace_t MakeTrace(PmWorld &w, const float *start, const float *end, const float *mins,
-                               const float *maxs, int ignore, int onlyEntity) {
+    static pmtrace_t MakeTrace(PmWorld &w, const float *start, const float *end, const float *mins, const float *maxs,
+                               int ignore, int onlyEntity) {
         PmWorld::TraceResult r = w.TraceSolids(start, end, mins, maxs, ignore, onlyEntity);
         pmtrace_t trace;
         memset(&trace, 0, sizeof(trace));
@@ -431,7 +437,7 @@ struct Services {
         if (!hull || !hull->clipnodes) return CONTENTS_EMPTY;
         const PmWorld::Ladder *ladder = static_cast<const PmWorld::Ladder *>(hull->clipnodes);
         return InsideBrushPlanes(ladder->brush.planes, p, hull->clip_mins, hull->clip_maxs) ? CONTENTS_SOLID
-                                                                                              : CONTENTS_EMPTY;
+                                                                                            : CONTENTS_EMPTY;
     }
 
     static PmWorld::FakeModel *Model(model_s *mod) { return reinterpret_cast<PmWorld::FakeModel *>(mod); }
@@ -639,8 +645,8 @@ struct Services {
         return buffer;
     }
 
-    static void PlaybackEventFull(int, int, unsigned short, float, float *, float *, float, float, int, int, int,
-                                  int) {}
+    static void PlaybackEventFull(int, int, unsigned short, float, float *, float *, float, float, int, int, int, int) {
+    }
 
     static pmtrace_t PlayerTraceEx(float *start, float *end, int traceFlags, int (*)(physent_t *)) {
         return PlayerTrace(start, end, traceFlags, -1);

@@ -25,9 +25,9 @@ struct Vec3 {
 };
 
 struct PmPlane {
-    Vec3 normal;              // unit, pointing out of the brush
-    float dist = 0.0f;        // normal . point for points on the face
-    std::string texture;      // name PM_TraceTexture reports for this face
+    Vec3 normal;          // unit, pointing out of the brush
+    float dist = 0.0f;    // normal . point for points on the face
+    std::string texture;  // name PM_TraceTexture reports for this face
 };
 
 // One sound the movement code played.
@@ -49,8 +49,8 @@ struct PmCommand {
     float forwardmove = 0.0f;
     float sidemove = 0.0f;
     float upmove = 0.0f;
-    Vec3 viewangles;            // pitch, yaw, roll in degrees
-    unsigned short buttons = 0; // IN_* bits
+    Vec3 viewangles;             // pitch, yaw, roll in degrees
+    unsigned short buttons = 0;  // IN_* bits
     unsigned char msec = 10;
 };
 
@@ -84,8 +84,7 @@ public:
 
     // ---- Map. Entity 0 is the world; brushes belong to it unless given an entity.
     int AddBrush(const std::vector<PmPlane> &planes, int contents = CONTENTS_SOLID, int entity = 0);
-    int AddBox(Vec3 mins, Vec3 maxs, const char *texture = "CONCRETE1", int contents = CONTENTS_SOLID,
-               int entity = 0);
+    int AddBox(Vec3 mins, Vec3 maxs, const char *texture = "CONCRETE1", int contents = CONTENTS_SOLID, int entity = 0);
     // A wedge over [x0,x1] x [y0,y1] rising along +x from z0 at the given angle (degrees).
     int AddRamp(float x0, float x1, float y0, float y1, float z0, float angleDegrees,
                 const char *texture = "CONCRETE1");
@@ -164,10 +163,10 @@ private:
     friend struct Services;
 
     void FinishBrush(Brush &brush);
-    void TraceBrush(const Brush &brush, const float *start, const float *end, const float *mins,
-                    const float *maxs, TraceResult &result) const;
-    TraceResult TraceSolids(const float *start, const float *end, const float *mins, const float *maxs,
-                            int ignore, int onlyEntity) const;
+    void TraceBrush(const Brush &brush, const float *start, const float *end, const float *mins, const float *maxs,
+                    TraceResult &result) const;
+    TraceResult TraceSolids(const float *start, const float *end, const float *mins, const float *maxs, int ignore,
+                            int onlyEntity) const;
     int TestPosition(const float *origin, int hull, pmtrace_t *trace) const;
     void AddMessage(const char *text, bool developer);
     const std::string *FindFile(const std::string &name);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-
 const char CORVID_VERSION[] = "2.02.1";
 
 // One row per variable, in registration order. The engine keeps the addresses.
@@ -26,8 +25,8 @@ constexpr int OWN_VARIABLES = static_cast<int>(sizeof(consoleVariables) / sizeof
 
 // The game's and the engine's variables, in the order of Cvar after our own.
 static const char *const otherVariables[] = {
-    "mp_timeleft", "mp_timelimit", "tfc_clanbattle_prematch", "mapcyclefile",
-    "hostname",    "ip",           "port",                    "sv_visiblemaxplayers",
+    "mp_timeleft", "mp_timelimit", "tfc_clanbattle_prematch", "mapcyclefile", "hostname",
+    "ip",          "port",         "sv_visiblemaxplayers",
 };
 static_assert(OWN_VARIABLES + sizeof(otherVariables) / sizeof(otherVariables[0]) == static_cast<size_t>(Cvar::Count),
               "one name per Cvar");
@@ -36,7 +35,7 @@ static_assert(OWN_VARIABLES + sizeof(otherVariables) / sizeof(otherVariables[0])
 // looked up while missing. Zero is the state of a freshly loaded library.
 const cvar_t *variableRecord[static_cast<int>(Cvar::Count)];
 static int lookedUpAt[static_cast<int>(Cvar::Count)];  // mapStarts + 1 at the last look-up; 0 never
-static int mapStarts;                                   // ServerActivate calls so far
+static int mapStarts;                                  // ServerActivate calls so far
 
 static float ToFloat(const char *text) { return static_cast<float>(atof(text)); }
 

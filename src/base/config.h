@@ -8,17 +8,17 @@
 #include "base/plugin.h"
 
 // Feature bits of corvid_options (the value truncated to a 32-bit integer).
-constexpr int OPT_FLAG_TIMER = 0x001;       // status HUD: timer on each flag line
-constexpr int OPT_FLAG_DETAIL = 0x002;      // status HUD / chat: drop place and carrier
-constexpr int OPT_SPEEDOMETER = 0x004;      // speedometer
-constexpr int OPT_STATUS_HUD = 0x008;       // status HUD block
-constexpr int OPT_SPECTATE = 0x010;         // "spectate" and the class-command hold-back
-constexpr int OPT_RESTING_GRENADES = 0x020; // lower resting weapon grenades stuck in geometry
-constexpr int OPT_DEAD_GRENADES = 0x040;    // remove grenades of players who just died
-constexpr int OPT_HEALTH_FLOOR = 0x080;     // living players never show health below 1
-constexpr int OPT_UNSTUCK = 0x100;          // "unstuck" client command
-constexpr int OPT_CHAT = 0x200;             // say / say_team processing
-constexpr int OPT_PIPEBOMBS = 0x400;        // stop stuck pipebombs
+constexpr int OPT_FLAG_TIMER = 0x001;        // status HUD: timer on each flag line
+constexpr int OPT_FLAG_DETAIL = 0x002;       // status HUD / chat: drop place and carrier
+constexpr int OPT_SPEEDOMETER = 0x004;       // speedometer
+constexpr int OPT_STATUS_HUD = 0x008;        // status HUD block
+constexpr int OPT_SPECTATE = 0x010;          // "spectate" and the class-command hold-back
+constexpr int OPT_RESTING_GRENADES = 0x020;  // lower resting weapon grenades stuck in geometry
+constexpr int OPT_DEAD_GRENADES = 0x040;     // remove grenades of players who just died
+constexpr int OPT_HEALTH_FLOOR = 0x080;      // living players never show health below 1
+constexpr int OPT_UNSTUCK = 0x100;           // "unstuck" client command
+constexpr int OPT_CHAT = 0x200;              // say / say_team processing
+constexpr int OPT_PIPEBOMBS = 0x400;         // stop stuck pipebombs
 
 // The plugin's version text, also the value of corvid_version.
 extern const char CORVID_VERSION[];
@@ -45,7 +45,7 @@ enum class Cvar {
     HostName,
     Ip,
     Port,
-    VisibleMaxPlayers,   // sv_visiblemaxplayers
+    VisibleMaxPlayers,  // sv_visiblemaxplayers
     Count
 };
 

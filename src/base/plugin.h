@@ -19,12 +19,12 @@
 #define CORVID_PRINTF(fmtIndex, firstArg)
 #endif
 
-extern enginefuncs_t g_engfuncs;          // copy of the engine table (first 155 slots used)
-extern globalvars_t *gpGlobals;           // engine globals
-extern mutil_funcs_t *gpMetaUtilFuncs;    // Metamod utilities, from Meta_Query
-extern meta_globals_t *gpMetaGlobals;     // mres / status, from Meta_Attach
-extern gamedll_funcs_t *gpGamedllFuncs;   // stored, not otherwise used
-extern plugin_info_t Plugin_info;         // our identity towards Metamod
+extern enginefuncs_t g_engfuncs;         // copy of the engine table (first 155 slots used)
+extern globalvars_t *gpGlobals;          // engine globals
+extern mutil_funcs_t *gpMetaUtilFuncs;   // Metamod utilities, from Meta_Query
+extern meta_globals_t *gpMetaGlobals;    // mres / status, from Meta_Attach
+extern gamedll_funcs_t *gpGamedllFuncs;  // stored, not otherwise used
+extern plugin_info_t Plugin_info;        // our identity towards Metamod
 
 #define PLID (&Plugin_info)
 

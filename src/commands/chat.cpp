@@ -18,7 +18,7 @@
 #include "tracking/objectives.h"
 #include "tracking/teamscores.h"
 
-constexpr size_t VALUE_SIZE = 256;          // one token's value
+constexpr size_t VALUE_SIZE = 256;  // one token's value
 constexpr float AIM_TRACE_LENGTH = 8192.0f;
 constexpr float AIM_TRACE_INTERVAL = 0.1f;  // s: at most one crosshair trace per player this often
 constexpr int TRACE_IGNORE_GLASS = 0x100;   // added to the monsters argument of pfnTraceLine
@@ -117,9 +117,9 @@ struct FirstStageToken {
 };
 
 static const FirstStageToken firstStageTokens[] = {
-    {"c", FillClass},        {"kn", FillKillerName}, {"kc", FillKillerClass},
-    {"en", FillVictimName},  {"ec", FillVictimClass}, {"fe", FillEnemyFlag},
-    {"ft", FillOwnFlag},     {"t", FillTimeLeft},     {"l", FillLocation},
+    {"c", FillClass},       {"kn", FillKillerName},  {"kc", FillKillerClass},
+    {"en", FillVictimName}, {"ec", FillVictimClass}, {"fe", FillEnemyFlag},
+    {"ft", FillOwnFlag},    {"t", FillTimeLeft},     {"l", FillLocation},
 };
 
 static const FirstStageToken *TokenAt(const char *text) {
@@ -173,7 +173,7 @@ struct ReissuedLine {
 };
 
 struct ReissueMemory {
-    int userId;                                 // whose lines these are; another player in the slot starts empty
+    int userId;  // whose lines these are; another player in the slot starts empty
     ReissuedLine lines[REISSUE_MEMORY_SLOTS];
 };
 
@@ -263,7 +263,7 @@ bool HandleSay(edict_t *sender) {
     if (!args) return false;
     const char *word = g_engfuncs.pfnCmd_Argv(0);
     bool returned = TakeReissuedLine(sender, word, args);  // stage 1 is done for it
-    if (strstr(args, "alias")) return false;  // left to the game, untouched
+    if (strstr(args, "alias")) return false;               // left to the game, untouched
     char line[TOKEN_BUFFER_SIZE];
     if (!returned && ExpandFirstStage(sender, args, line, sizeof(line))) {
         ReissueCommand(sender, word, line);
@@ -344,11 +344,11 @@ void SayToPlayers(edict_t *sender, bool teamOnly) {
     if (!teamOnly)
         StrFormat(prefix, sizeof(prefix), "%c%s: ", CHAT_COLOUR_CODE, netName);
     else if (pev->health >= 0.0f)
-        StrFormat(prefix, sizeof(prefix), "%c(TEAM) [+%.0f @%.0f] %s: ", CHAT_COLOUR_CODE, pev->health,
-                  pev->armorvalue, netName);
+        StrFormat(prefix, sizeof(prefix), "%c(TEAM) [+%.0f @%.0f] %s: ", CHAT_COLOUR_CODE, pev->health, pev->armorvalue,
+                  netName);
     else
-        StrFormat(prefix, sizeof(prefix), "%c(TEAM) [%.0f @%.0f] %s: ", CHAT_COLOUR_CODE, pev->health,
-                  pev->armorvalue, netName);
+        StrFormat(prefix, sizeof(prefix), "%c(TEAM) [%.0f @%.0f] %s: ", CHAT_COLOUR_CODE, pev->health, pev->armorvalue,
+                  netName);
 
     // Room for the prefix, the text and "\n" in one chat line.
     size_t maxLine = CHAT_LINE_SIZE - 2;

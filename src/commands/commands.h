@@ -29,11 +29,11 @@ const char *ClientCommandName(int index);
 
 // ---- chat.cpp ----
 
-constexpr size_t TOKEN_BUFFER_SIZE = 8192;  // working text of token replacement
-constexpr size_t CHAT_LINE_SIZE = 128;      // one decorated chat line, "\n" included
-constexpr size_t REISSUE_TEXT_SIZE = 512;   // "say ...;" sent back to the player's console
-constexpr char CHAT_COLOUR_CODE = 2;        // first byte of a SayText line: the sender's colour
-constexpr int REISSUE_MEMORY_SLOTS = 4;     // re-issued lines one player can have on the way at once
+constexpr size_t TOKEN_BUFFER_SIZE = 8192;      // working text of token replacement
+constexpr size_t CHAT_LINE_SIZE = 128;          // one decorated chat line, "\n" included
+constexpr size_t REISSUE_TEXT_SIZE = 512;       // "say ...;" sent back to the player's console
+constexpr char CHAT_COLOUR_CODE = 2;            // first byte of a SayText line: the sender's colour
+constexpr int REISSUE_MEMORY_SLOTS = 4;         // re-issued lines one player can have on the way at once
 constexpr float REISSUE_RETURN_SECONDS = 5.0f;  // a re-issued line not back by then is forgotten
 
 // say / say_team: expands first-stage tokens by sending the line back to the

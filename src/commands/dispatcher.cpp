@@ -17,8 +17,8 @@ constexpr size_t REPLY_SIZE = 256;
 constexpr float SPECTATOR_MAXSPEED = 400.0f;
 constexpr float SPECTATOR_HEALTH = 1.0f;
 constexpr float SPECTATOR_ARMOR = 100.0f;
-constexpr int SPECTATOR_OBSERVER_MODE = 3;    // iuser1 of the plugin's spectators
-constexpr float UNSTUCK_LIFT = 1.0f;          // units the player is raised by "unstuck"
+constexpr int SPECTATOR_OBSERVER_MODE = 3;  // iuser1 of the plugin's spectators
+constexpr float UNSTUCK_LIFT = 1.0f;        // units the player is raised by "unstuck"
 
 // Sent to blank a HUD channel: a new text on a channel replaces the old one,
 // and an empty text would send nothing at all.
@@ -31,9 +31,7 @@ static const char NO_NEXT_MAP[] = "none (no map cycle file or it is empty)";
 
 static const char *LogTag() { return Plugin_info.logtag; }
 
-static void Reply(edict_t *pEntity, const char *text) {
-    g_engfuncs.pfnClientPrintf(pEntity, print_console, text);
-}
+static void Reply(edict_t *pEntity, const char *text) { g_engfuncs.pfnClientPrintf(pEntity, print_console, text); }
 
 static void BlankHudChannel(edict_t *pEntity, int channel, const char *blank) {
     hudtextparms_t params = defaultHudTextParams;
@@ -140,8 +138,7 @@ static bool Cmd_MaxEnts(edict_t *pEntity, PlayerRecord *) {
 
 static bool Cmd_Version(edict_t *pEntity, PlayerRecord *) {
     char reply[REPLY_SIZE];
-    StrFormat(reply, sizeof(reply), "This server is running corvid v%s - visit us at %s\n", CORVID_VERSION,
-              PLUGIN_URL);
+    StrFormat(reply, sizeof(reply), "This server is running corvid v%s - visit us at %s\n", CORVID_VERSION, PLUGIN_URL);
     Reply(pEntity, reply);
     return true;
 }
@@ -157,8 +154,8 @@ static bool Cmd_HudColors(edict_t *pEntity, PlayerRecord *record) {
         return true;
     }
     char reply[REPLY_SIZE];
-    StrFormat(reply, sizeof(reply), "[%s] Usage: shudcolors r g b\n[%s] Current Hudcolors: %.0f %.0f %.0f\n",
-              LogTag(), LogTag(), record->hudColor[0], record->hudColor[1], record->hudColor[2]);
+    StrFormat(reply, sizeof(reply), "[%s] Usage: shudcolors r g b\n[%s] Current Hudcolors: %.0f %.0f %.0f\n", LogTag(),
+              LogTag(), record->hudColor[0], record->hudColor[1], record->hudColor[2]);
     Reply(pEntity, reply);
     return true;
 }
@@ -211,8 +208,8 @@ static bool Cmd_Say(edict_t *pEntity, PlayerRecord *) { return HandleSay(pEntity
 struct ClientCommandRow {
     const char *name;
     bool (*handler)(edict_t *pEntity, PlayerRecord *record);
-    int featureBit;          // 0: always available
-    bool consumedWhenOff;    // result while the feature bit is clear
+    int featureBit;        // 0: always available
+    bool consumedWhenOff;  // result while the feature bit is clear
 };
 
 static const ClientCommandRow clientCommands[] = {

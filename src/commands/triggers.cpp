@@ -10,7 +10,7 @@
 #include "base/util.h"
 #include "players/playertable.h"
 
-constexpr int ONE_MINUTE_MARK = 60;        // mp_timeleft seconds, truncated
+constexpr int ONE_MINUTE_MARK = 60;  // mp_timeleft seconds, truncated
 constexpr int FIVE_MINUTE_MARK = 300;
 constexpr size_t DEMO_TIME_SIZE = 20;
 constexpr size_t MAX_FILE_NAME = 255;
@@ -45,8 +45,7 @@ static const TriggerRow combatTriggers[] = {
     {&PlayerRecord::pendingKill, TRIGGER_KILL, nullptr, "strigger_kill;"},
 };
 
-template <size_t N>
-static void RunTriggers(edict_t *pEntity, PlayerRecord *record, const TriggerRow (&rows)[N]) {
+template <size_t N> static void RunTriggers(edict_t *pEntity, PlayerRecord *record, const TriggerRow (&rows)[N]) {
     // Unrolled, each row's test is one compare: this runs on every think frame.
 #pragma GCC unroll 8
     for (const TriggerRow &row : rows) {

@@ -292,7 +292,8 @@ static void AppendFlagLine(char *out, size_t size, int team, const char *label, 
 static void AppendPointsLine(char *out, size_t size, int team, const char *label) {
     StrAppendFormat(out, size, "[ %s - %i - controlling ", label, TeamScoreOf(team));
     for (int point = 1; point <= POINT_COUNT; point++)
-        if (ObjectiveTable[point].pointOwner == team) StrAppendFormat(out, size, "%s ", ObjectiveTable[point].pointName);
+        if (ObjectiveTable[point].pointOwner == team)
+            StrAppendFormat(out, size, "%s ", ObjectiveTable[point].pointName);
     StrAppend(out, size, "]\n");
 }
 
@@ -328,7 +329,7 @@ void BuildStatusText(char *out, size_t size, edict_t *viewer) {
 
 // The inputs of a flag line, as far as they show.
 struct FlagLineInputs {
-    int seconds;    // with the timer bit only
+    int seconds;  // with the timer bit only
     int carriedBy;
     int stateWord;  // the detail is this state word (1 base, 2 carried, 3 dropped); 0: the text below
     char detail[DROP_LABEL_SIZE];
@@ -349,8 +350,8 @@ struct StatusInputs {
     int mode;
     int flagBits;  // OPT_FLAG_TIMER and OPT_FLAG_DETAIL
     int scores[TEAM_TABLE_SIZE];
-    FlagLineInputs flags[2];                        // blue, red; flags mode
-    int pointOwners[POINT_COUNT + 1];               // capture points mode
+    FlagLineInputs flags[2];                            // blue, red; flags mode
+    int pointOwners[POINT_COUNT + 1];                   // capture points mode
     char pointNames[POINT_COUNT + 1][POINT_NAME_SIZE];  // of the points blue or red hold
 };
 

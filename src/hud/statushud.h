@@ -7,7 +7,7 @@
 
 struct PlayerRecord;
 
-constexpr int HUD_BUILD_SIZE = 512;        // working buffers of both texts
+constexpr int HUD_BUILD_SIZE = 512;  // working buffers of both texts
 constexpr int SPEEDO_BAR_CELLS = 14;
 constexpr float SPEEDO_DEFAULT_SCALE = 1.7f;  // graph full scale without a speed limit
 

@@ -11,7 +11,7 @@ AreaRecord AreaTable[MAX_AREAS];
 int areaCount;
 
 constexpr int AREA_FILE_VERSION = 1;
-constexpr int AREA_MAP_FILE_SIZE = 64;    // "<map>.far"
+constexpr int AREA_MAP_FILE_SIZE = 64;  // "<map>.far"
 constexpr int AREA_PATH_SIZE = 256;
 constexpr int AREA_LOOKUP_NAME_SIZE = 128;
 constexpr int AREA_LOOKUP_RESULT_SIZE = 8192;

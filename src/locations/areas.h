@@ -20,7 +20,7 @@ struct AreaRecord {
 static_assert(sizeof(AreaRecord) == AREA_RECORD_SIZE, "area record is the file's 308 bytes");
 
 extern AreaRecord AreaTable[MAX_AREAS];
-extern int areaCount;   // records loaded for the current map
+extern int areaCount;  // records loaded for the current map
 
 // Map start: clear, then load "<corvid_foxbotareas><map>.far".
 void LoadAreasForMap();

@@ -55,5 +55,6 @@ void ExecConfigurationFiles() {
     if (MapConfigPath(STRING(gpGlobals->mapname), mapFile, sizeof(mapFile)))
         ExecNow(mapFile);
     else
-        gpMetaUtilFuncs->pfnLogDeveloper(PLID, "The map's name is not a plain file name; no map configuration file run.");
+        gpMetaUtilFuncs->pfnLogDeveloper(PLID,
+                                         "The map's name is not a plain file name; no map configuration file run.");
 }

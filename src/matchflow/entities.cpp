@@ -73,8 +73,8 @@ void PipebombTouch(edict_t *pTouched, edict_t * /*pOther*/) {
     PipebombEntry &entry = PipebombTable[index];
     entvars_t &pev = pTouched->v;
     // Touching again and again without moving, in the air: wedged.
-    bool unmoved = pev.origin[0] == entry.origin[0] && pev.origin[1] == entry.origin[1] &&
-                   pev.origin[2] == entry.origin[2];
+    bool unmoved =
+        pev.origin[0] == entry.origin[0] && pev.origin[1] == entry.origin[1] && pev.origin[2] == entry.origin[2];
     if (unmoved && (pev.flags & FL_ONGROUND) == 0 && ++entry.touches > PIPEBOMB_STOP_TOUCHES) {
         pev.movetype = MOVETYPE_NONE;
         entry.touches = 0;
@@ -83,7 +83,7 @@ void PipebombTouch(edict_t *pTouched, edict_t * /*pOther*/) {
 }
 
 static const char *const THROWN_GRENADES[] = {
-    "caltropgrenade", "concussiongrenade", "empgrenade",  "gasgrenade",
+    "caltropgrenade", "concussiongrenade", "empgrenade",    "gasgrenade",
     "mirvgrenade",    "nailgrenade",       "napalmgrenade", "normalgrenade",
 };
 

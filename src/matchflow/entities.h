@@ -4,13 +4,13 @@
 #include "base/plugin.h"
 
 constexpr int PIPEBOMB_TABLE_SIZE = 1200;
-constexpr int PIPEBOMB_STOP_TOUCHES = 2;     // stopped when the count goes above this
-constexpr float GRENADE_DEAD_WINDOW = 0.11f; // seconds after the owner's last dead frame
-constexpr float FLAG_RETURN_EXTRA = 5.0f;    // added to a flag's "pausetime"
+constexpr int PIPEBOMB_STOP_TOUCHES = 2;      // stopped when the count goes above this
+constexpr float GRENADE_DEAD_WINDOW = 0.11f;  // seconds after the owner's last dead frame
+constexpr float FLAG_RETURN_EXTRA = 5.0f;     // added to a flag's "pausetime"
 
 struct PipebombEntry {
-    float origin[3];   // position at the last touch
-    int touches;       // airborne touches at an unchanged position
+    float origin[3];  // position at the last touch
+    int touches;      // airborne touches at an unchanged position
 };
 
 extern PipebombEntry PipebombTable[PIPEBOMB_TABLE_SIZE];

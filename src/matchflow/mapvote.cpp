@@ -33,9 +33,9 @@ static char changeLevelCommand[256];                           // "changelevel <
 // Where the level goes while a change is pending: the winner first; when a
 // target's attempts are used up and the level has not changed, the next one.
 enum ChangeTarget { CHANGE_TO_WINNER, CHANGE_TO_CYCLE, CHANGE_TO_CURRENT, CHANGE_TARGET_COUNT };
-static int changeTarget;                    // ChangeTarget of changeLevelCommand
-static int changeAttempts;                  // commands sent for it; reset with each target
-static char changeMap[VOTE_CHOICE_SIZE];    // the map changeLevelCommand names
+static int changeTarget;                  // ChangeTarget of changeLevelCommand
+static int changeAttempts;                // commands sent for it; reset with each target
+static char changeMap[VOTE_CHOICE_SIZE];  // the map changeLevelCommand names
 
 // Sums that saturate: the operator's and the game's values can be absurd.
 static int SaturatedSum(int a, int b) {

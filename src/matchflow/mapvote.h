@@ -4,13 +4,13 @@
 #pragma once
 #include "base/plugin.h"
 
-constexpr int VOTE_CHOICE_COUNT = 9;        // menu keys 1-9
-constexpr int VOTE_CHOICE_SIZE = 256;       // one choice, cut at 255 characters
-constexpr int VOTE_LIST_SIZE = 1024;        // corvid_mapvotelist, cut at 1023 characters
-constexpr int VOTE_MENU_PIECE = 176;        // characters of menu text per ShowMenu message
-constexpr int VOTE_MENU_SECONDS = 20;       // menu display time
-constexpr int VOTE_COUNT_DELAY = 22;        // vote end = time left at the start minus this
-constexpr float VOTE_CHANGE_DELAY = 10.0f;  // seconds from the result to the level change
+constexpr int VOTE_CHOICE_COUNT = 9;           // menu keys 1-9
+constexpr int VOTE_CHOICE_SIZE = 256;          // one choice, cut at 255 characters
+constexpr int VOTE_LIST_SIZE = 1024;           // corvid_mapvotelist, cut at 1023 characters
+constexpr int VOTE_MENU_PIECE = 176;           // characters of menu text per ShowMenu message
+constexpr int VOTE_MENU_SECONDS = 20;          // menu display time
+constexpr int VOTE_COUNT_DELAY = 22;           // vote end = time left at the start minus this
+constexpr float VOTE_CHANGE_DELAY = 10.0f;     // seconds from the result to the level change
 constexpr float VOTE_HOLD_OFF_SECONDS = 3.0f;  // no vote in a map's first seconds
 // A changelevel that does not change the level is sent again at most this
 // often and this many times; then the next map in the cycle is tried the same
@@ -22,13 +22,13 @@ constexpr int CHANGELEVEL_ATTEMPTS = 3;
 constexpr int MAPVOTE_IDLE = 0;
 constexpr int MAPVOTE_VOTING = 2;
 constexpr int MAPVOTE_COUNTING = 3;
-constexpr int MAPVOTE_DONE = 4;            // map extended, or no winner
+constexpr int MAPVOTE_DONE = 4;  // map extended, or no winner
 constexpr int MAPVOTE_CHANGE_PENDING = 5;
 
-extern int mapVoteState;          // MAPVOTE_*; 0 at every map start
-extern float voteHoldOffTime;     // game time before which no vote starts / the level change waits
-extern int voteEndTime;           // mp_timeleft seconds below which an open vote is counted
-extern int mapStartTimeLimit;     // mp_timelimit minutes at map start; each extension adds this much again
+extern int mapVoteState;       // MAPVOTE_*; 0 at every map start
+extern float voteHoldOffTime;  // game time before which no vote starts / the level change waits
+extern int voteEndTime;        // mp_timeleft seconds below which an open vote is counted
+extern int mapStartTimeLimit;  // mp_timelimit minutes at map start; each extension adds this much again
 
 // ServerActivate, before the consistency step: back to idle, held off for a moment.
 void ResetMapVote();

@@ -25,7 +25,7 @@ CORVID_ENTRY void StartMatchCommand() {
 
     float newLimit = timeLimit - minutesLeft + realLimit + PREMATCH_TAIL_MINUTES;
     gpMetaUtilFuncs->pfnLogDeveloper(PLID, "timeleft: %0.2f timelimit: %0.2f reallimit: %0.2f newlimit: %0.2f",
-                                      timeLeft, timeLimit, realLimit, newLimit);
+                                     timeLeft, timeLimit, realLimit, newLimit);
     g_engfuncs.pfnCVarSetFloat("mp_timelimit", newLimit);
     g_engfuncs.pfnCVarSetFloat("tfc_clanbattle_prematch", PREMATCH_TAIL_MINUTES);
 }

@@ -25,7 +25,8 @@ void WelcomeOnConnect(edict_t *pEntity, const char *name) {
     g_engfuncs.pfnClientCommand(pEntity, "%s;", PLAYER_CONFIG_ALIAS);
 
     float minutesLeft = CvarFloat(Cvar::TimeLeft) * MINUTES_PER_SECOND;
-    int minutes = std::isfinite(minutesLeft) && std::fabs(minutesLeft) < 2147483520.0f ? static_cast<int>(minutesLeft) : 0;
+    int minutes =
+        std::isfinite(minutesLeft) && std::fabs(minutesLeft) < 2147483520.0f ? static_cast<int>(minutesLeft) : 0;
 
     char text[WELCOME_TEXT_SIZE];
     StrFormat(text, sizeof(text), "   corvid utilities v%s - %s\n", Plugin_info.version, PLUGIN_URL);

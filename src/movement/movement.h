@@ -36,9 +36,9 @@ constexpr int STEP_WADE = 7;
 constexpr int STEP_LADDER = 8;
 
 // Module state shared by the movement files.
-extern playermove_t *pmove;  // record of the call in progress; set by every step and PM_Init, never cleared
-extern int pmOnLadder;         // a ladder was found this step; read by the footsteps
-extern const vec3_t pmVecZero; // constant zero vector
+extern playermove_t *pmove;     // record of the call in progress; set by every step and PM_Init, never cleared
+extern int pmOnLadder;          // a ladder was found this step; read by the footsteps
+extern const vec3_t pmVecZero;  // constant zero vector
 
 // pm_hook.cpp: the two hooks, the entry into the step and the jump speed cap.
 META_RES PM_MoveHook(playermove_t *ppmove, qboolean server);
@@ -73,7 +73,7 @@ void PM_FreshLoadNudges();
 int PM_NextNudge(int slot, int side, float *out);
 void PM_ResetNudges(int slot, int side);
 pmtrace_t PM_Sweep(const vec3_t start, const vec3_t end);  // current hull, nothing ignored
-const float *PM_HullMins();  // bounds of the current hull
+const float *PM_HullMins();                                // bounds of the current hull
 const float *PM_HullMaxs();
 
 // pm_locomotion.cpp: how commands become velocity in each situation.

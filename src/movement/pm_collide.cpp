@@ -6,26 +6,27 @@
 #include "movement/pm_math.h"
 
 static const int SLIDE_SWEEPS = 4;
-static const int SLIDE_PLANES = MAX_CLIP_PLANES;      // 5
-static const float FLOOR_NORMAL_Z = 0.7f;             // steeper than this is a wall
-static const float DEFLECT_STOP = 0.1f;               // smaller components are dropped
-static const float AIRBORNE_RISE_SPEED = 180.0f;      // rising faster never touches ground
+static const int SLIDE_PLANES = MAX_CLIP_PLANES;  // 5
+static const float FLOOR_NORMAL_Z = 0.7f;         // steeper than this is a wall
+static const float DEFLECT_STOP = 0.1f;           // smaller components are dropped
+static const float AIRBORNE_RISE_SPEED = 180.0f;  // rising faster never touches ground
 static const float GROUND_PROBE_DEPTH = 2.0f;
-static const float CURRENT_SPEED = 50.0f;             // per water level
+static const float CURRENT_SPEED = 50.0f;  // per water level
 static const double STUCK_RETEST_SECONDS = 0.05;
-static const int NUDGE_MOVING_FROM = 27;              // earlier free positions end the stuck state in place
+static const int NUDGE_MOVING_FROM = 27;  // earlier free positions end the stuck state in place
 static const int STUCK_SIDES = 2;
 
 static char MSG_TOO_MANY_TOUCHED[] = "Too many entities were touched!\n";
 
 // Directions of the currents, indexed by CONTENTS_CURRENT_0 minus the contents.
 static const vec3_t currentTable[] = {
-    {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f},  {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f},
     {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},
 };
 
-static vec3_t nudgeTable[NUDGE_COUNT];              // offsets tried on a stuck player; rebuilt at PM_Init
-static int nudgeCursor[MOVE_STUCK_SLOTS][STUCK_SIDES];  // next position, by slot and server flag; kept below NUDGE_COUNT
+static vec3_t nudgeTable[NUDGE_COUNT];  // offsets tried on a stuck player; rebuilt at PM_Init
+static int nudgeCursor[MOVE_STUCK_SLOTS]
+                      [STUCK_SIDES];  // next position, by slot and server flag; kept below NUDGE_COUNT
 static double lastStuckCheck[MOVE_STUCK_SLOTS][STUCK_SIDES];  // Sys_FloatTime of the last full check; index 0 server
 
 // Hull bounds of usehull; a value outside the engine's four hulls reads as standing.
@@ -211,8 +212,8 @@ bool PM_MeasureWater() {
             if (IsWater(pmove->PM_PointContents(point, nullptr))) pmove->waterlevel = 3;
         }
         if (IsCurrent(trueContents)) {
-            VecMA(pmove->basevelocity, CURRENT_SPEED * pmove->waterlevel, currentTable[CONTENTS_CURRENT_0 - trueContents],
-                  pmove->basevelocity);
+            VecMA(pmove->basevelocity, CURRENT_SPEED * pmove->waterlevel,
+                  currentTable[CONTENTS_CURRENT_0 - trueContents], pmove->basevelocity);
         }
     }
     return pmove->waterlevel > 1;

@@ -7,15 +7,15 @@
 #include "movement/movement.h"
 #include "movement/pm_math.h"
 
-static const float JUMP_SPEED = std::sqrt(72000.0f);       // about 268.33
+static const float JUMP_SPEED = std::sqrt(72000.0f);  // about 268.33
 static const float LONG_JUMP_UP_SPEED = std::sqrt(89600.0f);
-static const float LONG_JUMP_SPEED = 350.0f * 1.6f;        // 560 along the view
+static const float LONG_JUMP_SPEED = 350.0f * 1.6f;  // 560 along the view
 static const float LONG_JUMP_MIN_SPEED = 50.0f;
 static const float LONG_JUMP_KICK = -5.0f;
 static const float SWIM_UP_WATER = 100.0f;
 static const float SWIM_UP_SLIME = 80.0f;
 static const float SWIM_UP_OTHER = 50.0f;
-static const float SWIM_SOUND_INTERVAL = 1000.0f;          // ms
+static const float SWIM_SOUND_INTERVAL = 1000.0f;  // ms
 static const int TFC_BLOCKED_DEADFLAG = 5;
 
 static const float WATERJUMP_PROBE_HEIGHT = 8.0f;
@@ -23,13 +23,13 @@ static const float WATERJUMP_PROBE_REACH = 24.0f;
 static const float WATERJUMP_WALL_Z = 0.1f;
 static const float WATERJUMP_PUSH_OFF = -50.0f;
 static const float WATERJUMP_UP_SPEED = 225.0f;
-static const float WATERJUMP_TIME = 2000.0f;               // ms
+static const float WATERJUMP_TIME = 2000.0f;  // ms
 static const float WATERJUMP_TIME_MAX = 10000.0f;
 static const float WATERJUMP_MIN_FALL = -180.0f;
 
 static const float DUCK_MOVE_FACTOR = 0.333f;
-static const float DUCK_TIME = 1000.0f;                    // ms
-static const float DUCK_TRANSITION_END = 0.6f;             // fraction of DUCK_TIME left when the hull switches
+static const float DUCK_TIME = 1000.0f;         // ms
+static const float DUCK_TRANSITION_END = 0.6f;  // fraction of DUCK_TIME left when the hull switches
 static const float DUCK_CURVE_SCALE = 2.5f;
 static const float DUCKED_EYE = 12.0f;
 static const float STANDING_EYE = 28.0f;
@@ -44,7 +44,10 @@ static const float LANDING_PITCH_MAX = 8.0f;
 static const char JUMP_SAMPLE[] = "player/plyrjmp8.wav";
 static const char FALL_PAIN_SAMPLE[] = "player/pl_fallpain3.wav";
 static const char *const wadeSamples[] = {
-    "player/pl_wade1.wav", "player/pl_wade2.wav", "player/pl_wade3.wav", "player/pl_wade4.wav",
+    "player/pl_wade1.wav",
+    "player/pl_wade2.wav",
+    "player/pl_wade3.wav",
+    "player/pl_wade4.wav",
 };
 
 static bool OnGround() { return pmove->onground != -1; }

@@ -25,7 +25,7 @@ static const char MATERIAL_UNLISTED = 'C';
 static const float MP_SILENT_SPEED = 220.0f;  // multiplayer: no steps at or below this horizontal speed
 static const float DUCK_VOLUME_FACTOR = 0.35f;
 static const float STEP_ATTENUATION = ATTN_NORM;
-static const int WADE_SILENT_AFTER = 3;       // the counter wraps to the silent step after this play
+static const int WADE_SILENT_AFTER = 3;  // the counter wraps to the silent step after this play
 
 // Samples by step kind and random index (0/1 one foot, 2/3 the other).
 static const char *const stepSamples[][4] = {

@@ -6,10 +6,10 @@
 #include "movement/pm_math.h"
 
 static const double DEGREES_TO_RADIANS = 0.017453292519943295;
-static const float ROLL_MULTIPLIER = 4.0f;     // the view roll is applied four times over
+static const float ROLL_MULTIPLIER = 4.0f;  // the view roll is applied four times over
 static const float DEAD_EYE_HEIGHT = -8.0f;
-static const float USE_SLOWDOWN = 0.3f;        // holding use on the ground
-static const float PUNCH_DECAY_RATE = 10.0f;   // degrees per second, plus half the punch
+static const float USE_SLOWDOWN = 0.3f;       // holding use on the ground
+static const float PUNCH_DECAY_RATE = 10.0f;  // degrees per second, plus half the punch
 
 // The engine's print functions take a mutable format; these texts never change.
 static char MSG_BOGUS_MOVETYPE[] = "Bogus pmove player movetype %i on (%i) 0=cl 1=sv\n";
@@ -115,35 +115,26 @@ void PM_StepPlayer(int server) {
     if (OnGround() && (pmove->cmd.buttons & IN_USE)) VecScale(pmove->velocity, USE_SLOWDOWN, pmove->velocity);
 
     switch (pmove->movetype) {
-    case MOVETYPE_NONE:
-        break;
-    case MOVETYPE_NOCLIP:
-        PM_FreeFlyMove();
-        break;
-    case MOVETYPE_TOSS:
-    case MOVETYPE_BOUNCE:
-        PM_TossMove();
-        break;
-    case MOVETYPE_FLY:
-        PM_MeasureWater();
-        JumpButton(ladder != nullptr);
-        VecAdd(pmove->velocity, pmove->basevelocity, pmove->velocity);
-        PM_SlideAlongPlanes();
-        VecSubtract(pmove->velocity, pmove->basevelocity, pmove->velocity);
-        break;
-    case MOVETYPE_WALK:
-        WalkSequence(ladder != nullptr);
-        break;
-    default:
-        pmove->Con_DPrintf(MSG_BOGUS_MOVETYPE, pmove->movetype, pmove->server);
-        break;
+        case MOVETYPE_NONE: break;
+        case MOVETYPE_NOCLIP: PM_FreeFlyMove(); break;
+        case MOVETYPE_TOSS:
+        case MOVETYPE_BOUNCE: PM_TossMove(); break;
+        case MOVETYPE_FLY:
+            PM_MeasureWater();
+            JumpButton(ladder != nullptr);
+            VecAdd(pmove->velocity, pmove->basevelocity, pmove->velocity);
+            PM_SlideAlongPlanes();
+            VecSubtract(pmove->velocity, pmove->basevelocity, pmove->velocity);
+            break;
+        case MOVETYPE_WALK: WalkSequence(ladder != nullptr); break;
+        default: pmove->Con_DPrintf(MSG_BOGUS_MOVETYPE, pmove->movetype, pmove->server); break;
     }
 }
 
 void PM_PrepareCommand() {
     usercmd_t &cmd = pmove->cmd;
-    float requested = std::sqrt(cmd.forwardmove * cmd.forwardmove + cmd.sidemove * cmd.sidemove +
-                                cmd.upmove * cmd.upmove);
+    float requested =
+        std::sqrt(cmd.forwardmove * cmd.forwardmove + cmd.sidemove * cmd.sidemove + cmd.upmove * cmd.upmove);
 
     if (pmove->clientmaxspeed != 0.0f && pmove->clientmaxspeed < pmove->maxspeed)
         pmove->maxspeed = pmove->clientmaxspeed;
@@ -166,8 +157,8 @@ void PM_PrepareCommand() {
     if (!pmove->dead) {
         vec3_t view;
         VecAdd(cmd.viewangles, pmove->punchangle, view);
-        pmove->angles[2] = ROLL_MULTIPLIER * PM_ViewRoll(view, pmove->velocity, pmove->movevars->rollangle,
-                                                         pmove->movevars->rollspeed);
+        pmove->angles[2] = ROLL_MULTIPLIER *
+                           PM_ViewRoll(view, pmove->velocity, pmove->movevars->rollangle, pmove->movevars->rollspeed);
         pmove->angles[0] = view[0];
         pmove->angles[1] = view[1];
     } else {

@@ -46,7 +46,8 @@ void ResetProtectionTables() {
 // FNV-1a of the whole name.
 static unsigned NameHash(const char *name) {
     unsigned hash = 2166136261u;
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c) hash = (hash ^ *c) * 16777619u;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c)
+        hash = (hash ^ *c) * 16777619u;
     return hash;
 }
 
@@ -60,7 +61,8 @@ static const ProtectionEntry *FindLock(const char *name) {
         while (lockIndex[slot]) slot = (slot + 1) & (LOCK_INDEX_SIZE - 1);
         lockIndex[slot] = static_cast<short>(indexedLocks + 1);
     }
-    for (unsigned slot = NameHash(name) & (LOCK_INDEX_SIZE - 1); lockIndex[slot]; slot = (slot + 1) & (LOCK_INDEX_SIZE - 1)) {
+    for (unsigned slot = NameHash(name) & (LOCK_INDEX_SIZE - 1); lockIndex[slot];
+         slot = (slot + 1) & (LOCK_INDEX_SIZE - 1)) {
         const ProtectionEntry &entry = LockTable.entries[lockIndex[slot] - 1];
         if (strcmp(entry.name, name) == 0) return &entry;
     }
@@ -117,8 +119,7 @@ void LogProtectionRefusal(ProtectionRefusal refusal, const char *what, const cha
                 PLID, "Refused %s \"%s\": a value cannot hold quotes, \";\" or control characters.", what, name);
             break;
         case ProtectionRefusal::None:
-        case ProtectionRefusal::Duplicate:
-            break;
+        case ProtectionRefusal::Duplicate: break;
     }
 }
 

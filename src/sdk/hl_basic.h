@@ -264,11 +264,7 @@ typedef enum {
     at_logged = 5
 } ALERT_TYPE;
 
-typedef enum {
-    print_console = 0,
-    print_center = 1,
-    print_chat = 2
-} PRINT_TYPE;
+typedef enum { print_console = 0, print_center = 1, print_chat = 2 } PRINT_TYPE;
 
 typedef enum {
     force_exactfile = 0,
@@ -277,30 +273,17 @@ typedef enum {
     force_model_specifybounds_if_avail = 3
 } FORCE_TYPE;
 
-typedef enum {
-    ignore_monsters = 1,
-    dont_ignore_monsters = 0,
-    missile = 2
-} IGNORE_MONSTERS;
+typedef enum { ignore_monsters = 1, dont_ignore_monsters = 0, missile = 2 } IGNORE_MONSTERS;
 
 // Hull numbers of the engine's hull trace (pfnTraceHull): the map's clip hulls.
 constexpr int TRACE_HULL_POINT = 0;
 constexpr int TRACE_HULL_HUMAN = 1;  // a standing player: 32 x 32 x 72 around his origin
 constexpr int TRACE_HULL_LARGE = 2;
-constexpr int TRACE_HULL_HEAD = 3;   // a ducked player: 32 x 32 x 36
+constexpr int TRACE_HULL_HEAD = 3;  // a ducked player: 32 x 32 x 36
 
-typedef enum {
-    ignore_glass = 1,
-    dont_ignore_glass = 0
-} IGNORE_GLASS;
+typedef enum { ignore_glass = 1, dont_ignore_glass = 0 } IGNORE_GLASS;
 
-typedef enum {
-    PT_NEVER = 0,
-    PT_STARTUP = 1,
-    PT_CHANGELEVEL = 2,
-    PT_ANYTIME = 3,
-    PT_ANYPAUSE = 4
-} PLUG_LOADTIME;
+typedef enum { PT_NEVER = 0, PT_STARTUP = 1, PT_CHANGELEVEL = 2, PT_ANYTIME = 3, PT_ANYPAUSE = 4 } PLUG_LOADTIME;
 
 typedef enum {
     PNL_NULL = 0,
@@ -323,10 +306,4 @@ typedef enum {
     GINFO_REALDLL_FULLPATH = 5
 } ginfo_t;
 
-typedef enum {
-    MRES_UNSET = 0,
-    MRES_IGNORED = 1,
-    MRES_HANDLED = 2,
-    MRES_OVERRIDE = 3,
-    MRES_SUPERCEDE = 4
-} META_RES;
+typedef enum { MRES_UNSET = 0, MRES_IGNORED = 1, MRES_HANDLED = 2, MRES_OVERRIDE = 3, MRES_SUPERCEDE = 4 } META_RES;

@@ -254,30 +254,35 @@ struct enginefuncs_s {
     void (*pfnMoveToOrigin)(edict_t *ent, const float *pflGoal, float dist, int iMoveType);
     void (*pfnChangeYaw)(edict_t *ent);
     void (*pfnChangePitch)(edict_t *ent);
-    edict_t * (*pfnFindEntityByString)(edict_t *pEdictStartSearchAfter, const char *pszField, const char *pszValue);
+    edict_t *(*pfnFindEntityByString)(edict_t *pEdictStartSearchAfter, const char *pszField, const char *pszValue);
     int (*pfnGetEntityIllum)(edict_t *pEnt);
-    edict_t * (*pfnFindEntityInSphere)(edict_t *pEdictStartSearchAfter, const float *org, float rad);
-    edict_t * (*pfnFindClientInPVS)(edict_t *pEdict);
-    edict_t * (*pfnEntitiesInPVS)(edict_t *pplayer);
+    edict_t *(*pfnFindEntityInSphere)(edict_t *pEdictStartSearchAfter, const float *org, float rad);
+    edict_t *(*pfnFindClientInPVS)(edict_t *pEdict);
+    edict_t *(*pfnEntitiesInPVS)(edict_t *pplayer);
     void (*pfnMakeVectors)(const float *rgflVector);
     void (*pfnAngleVectors)(const float *rgflVector, float *forward, float *right, float *up);
-    edict_t * (*pfnCreateEntity)(void);
+    edict_t *(*pfnCreateEntity)(void);
     void (*pfnRemoveEntity)(edict_t *e);
-    edict_t * (*pfnCreateNamedEntity)(int className);
+    edict_t *(*pfnCreateNamedEntity)(int className);
     void (*pfnMakeStatic)(edict_t *ent);
     int (*pfnEntIsOnFloor)(edict_t *e);
     int (*pfnDropToFloor)(edict_t *e);
     int (*pfnWalkMove)(edict_t *ent, float yaw, float dist, int iMode);
     void (*pfnSetOrigin)(edict_t *e, const float *rgflOrigin);
-    void (*pfnEmitSound)(edict_t *entity, int channel, const char *sample, float volume, float attenuation, int fFlags, int pitch);
-    void (*pfnEmitAmbientSound)(edict_t *entity, float *pos, const char *samp, float vol, float attenuation, int fFlags, int pitch);
+    void (*pfnEmitSound)(edict_t *entity, int channel, const char *sample, float volume, float attenuation, int fFlags,
+                         int pitch);
+    void (*pfnEmitAmbientSound)(edict_t *entity, float *pos, const char *samp, float vol, float attenuation, int fFlags,
+                                int pitch);
     void (*pfnTraceLine)(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr);
     void (*pfnTraceToss)(edict_t *pent, edict_t *pentToIgnore, TraceResult *ptr);
-    int (*pfnTraceMonsterHull)(edict_t *pEdict, const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr);
-    void (*pfnTraceHull)(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip, TraceResult *ptr);
+    int (*pfnTraceMonsterHull)(edict_t *pEdict, const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip,
+                               TraceResult *ptr);
+    void (*pfnTraceHull)(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,
+                         TraceResult *ptr);
     void (*pfnTraceModel)(const float *v1, const float *v2, int hullNumber, edict_t *pent, TraceResult *ptr);
-    const char * (*pfnTraceTexture)(edict_t *pTextureEntity, const float *v1, const float *v2);
-    void (*pfnTraceSphere)(const float *v1, const float *v2, int fNoMonsters, float radius, edict_t *pentToSkip, TraceResult *ptr);
+    const char *(*pfnTraceTexture)(edict_t *pTextureEntity, const float *v1, const float *v2);
+    void (*pfnTraceSphere)(const float *v1, const float *v2, int fNoMonsters, float radius, edict_t *pentToSkip,
+                           TraceResult *ptr);
     void (*pfnGetAimVector)(edict_t *ent, float speed, float *rgflReturn);
     void (*pfnServerCommand)(const char *str);
     void (*pfnServerExecute)(void);
@@ -298,32 +303,32 @@ struct enginefuncs_s {
     void (*pfnWriteEntity)(int iValue);
     void (*pfnCVarRegister)(cvar_t *pCvar);
     float (*pfnCVarGetFloat)(const char *szVarName);
-    const char * (*pfnCVarGetString)(const char *szVarName);
+    const char *(*pfnCVarGetString)(const char *szVarName);
     void (*pfnCVarSetFloat)(const char *szVarName, float flValue);
     void (*pfnCVarSetString)(const char *szVarName, const char *szValue);
     void (*pfnAlertMessage)(ALERT_TYPE atype, const char *szFmt, ...);
     void (*pfnEngineFprintf)(void *pfile, const char *szFmt, ...);
-    void * (*pfnPvAllocEntPrivateData)(edict_t *pEdict, int32 cb);
-    void * (*pfnPvEntPrivateData)(edict_t *pEdict);
+    void *(*pfnPvAllocEntPrivateData)(edict_t *pEdict, int32 cb);
+    void *(*pfnPvEntPrivateData)(edict_t *pEdict);
     void (*pfnFreeEntPrivateData)(edict_t *pEdict);
-    const char * (*pfnSzFromIndex)(int iString);
+    const char *(*pfnSzFromIndex)(int iString);
     int (*pfnAllocString)(const char *szValue);
-    struct entvars_s * (*pfnGetVarsOfEnt)(edict_t *pEdict);
-    edict_t * (*pfnPEntityOfEntOffset)(int iEntOffset);
+    struct entvars_s *(*pfnGetVarsOfEnt)(edict_t *pEdict);
+    edict_t *(*pfnPEntityOfEntOffset)(int iEntOffset);
     int (*pfnEntOffsetOfPEntity)(const edict_t *pEdict);
     int (*pfnIndexOfEdict)(const edict_t *pEdict);
-    edict_t * (*pfnPEntityOfEntIndex)(int iEntIndex);
-    edict_t * (*pfnFindEntityByVars)(struct entvars_s *pvars);
-    void * (*pfnGetModelPtr)(edict_t *pEdict);
+    edict_t *(*pfnPEntityOfEntIndex)(int iEntIndex);
+    edict_t *(*pfnFindEntityByVars)(struct entvars_s *pvars);
+    void *(*pfnGetModelPtr)(edict_t *pEdict);
     int (*pfnRegUserMsg)(const char *pszName, int iSize);
     void (*pfnAnimationAutomove)(const edict_t *pEdict, float flTime);
     void (*pfnGetBonePosition)(const edict_t *pEdict, int iBone, float *rgflOrigin, float *rgflAngles);
     uint32 (*pfnFunctionFromName)(const char *pName);
-    const char * (*pfnNameForFunction)(uint32 function);
+    const char *(*pfnNameForFunction)(uint32 function);
     void (*pfnClientPrintf)(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg);
     void (*pfnServerPrint)(const char *szMsg);
-    const char * (*pfnCmd_Args)(void);
-    const char * (*pfnCmd_Argv)(int argc);
+    const char *(*pfnCmd_Args)(void);
+    const char *(*pfnCmd_Argv)(int argc);
     int (*pfnCmd_Argc)(void);
     void (*pfnGetAttachment)(const edict_t *pEdict, int iAttachment, float *rgflOrigin, float *rgflAngles);
     void (*pfnCRC32_Init)(CRC32_t *pulCRC);
@@ -335,41 +340,48 @@ struct enginefuncs_s {
     void (*pfnSetView)(const edict_t *pClient, const edict_t *pViewent);
     float (*pfnTime)(void);
     void (*pfnCrosshairAngle)(const edict_t *pClient, float pitch, float yaw);
-    byte * (*pfnLoadFileForMe)(const char *filename, int *pLength);
+    byte *(*pfnLoadFileForMe)(const char *filename, int *pLength);
     void (*pfnFreeFile)(void *buffer);
     void (*pfnEndSection)(const char *pszSectionName);
     int (*pfnCompareFileTime)(const char *filename1, const char *filename2, int *iCompare);
     void (*pfnGetGameDir)(char *szGetGameDir);
     void (*pfnCvar_RegisterVariable)(cvar_t *variable);
-    void (*pfnFadeClientVolume)(const edict_t *pEdict, int fadePercent, int fadeOutSeconds, int holdTime, int fadeInSeconds);
+    void (*pfnFadeClientVolume)(const edict_t *pEdict, int fadePercent, int fadeOutSeconds, int holdTime,
+                                int fadeInSeconds);
     void (*pfnSetClientMaxspeed)(const edict_t *pEdict, float fNewMaxspeed);
-    edict_t * (*pfnCreateFakeClient)(const char *netname);
-    void (*pfnRunPlayerMove)(edict_t *fakeclient, const float *viewangles, float forwardmove, float sidemove, float upmove, unsigned short buttons, byte impulse, byte msec);
+    edict_t *(*pfnCreateFakeClient)(const char *netname);
+    void (*pfnRunPlayerMove)(edict_t *fakeclient, const float *viewangles, float forwardmove, float sidemove,
+                             float upmove, unsigned short buttons, byte impulse, byte msec);
     int (*pfnNumberOfEntities)(void);
-    char * (*pfnGetInfoKeyBuffer)(edict_t *e);
-    char * (*pfnInfoKeyValue)(char *infobuffer, const char *key);
+    char *(*pfnGetInfoKeyBuffer)(edict_t *e);
+    char *(*pfnInfoKeyValue)(char *infobuffer, const char *key);
     void (*pfnSetKeyValue)(char *infobuffer, const char *key, const char *value);
     void (*pfnSetClientKeyValue)(int clientIndex, char *infobuffer, const char *key, const char *value);
     int (*pfnIsMapValid)(const char *filename);
     void (*pfnStaticDecal)(const float *origin, int decalIndex, int entityIndex, int modelIndex);
     int (*pfnPrecacheGeneric)(const char *s);
     int (*pfnGetPlayerUserId)(edict_t *e);
-    void (*pfnBuildSoundMsg)(edict_t *entity, int channel, const char *sample, float volume, float attenuation, int fFlags, int pitch, int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);
+    void (*pfnBuildSoundMsg)(edict_t *entity, int channel, const char *sample, float volume, float attenuation,
+                             int fFlags, int pitch, int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);
     int (*pfnIsDedicatedServer)(void);
-    cvar_t * (*pfnCVarGetPointer)(const char *szVarName);
+    cvar_t *(*pfnCVarGetPointer)(const char *szVarName);
     unsigned int (*pfnGetPlayerWONId)(edict_t *e);
     void (*pfnInfo_RemoveKey)(char *s, const char *key);
-    const char * (*pfnGetPhysicsKeyValue)(const edict_t *pClient, const char *key);
+    const char *(*pfnGetPhysicsKeyValue)(const edict_t *pClient, const char *key);
     void (*pfnSetPhysicsKeyValue)(const edict_t *pClient, const char *key, const char *value);
-    const char * (*pfnGetPhysicsInfoString)(const edict_t *pClient);
+    const char *(*pfnGetPhysicsInfoString)(const edict_t *pClient);
     unsigned short (*pfnPrecacheEvent)(int type, const char *psz);
-    void (*pfnPlaybackEvent)(int flags, const edict_t *pInvoker, unsigned short eventindex, float delay, float *origin, float *angles, float fparam1, float fparam2, int iparam1, int iparam2, int bparam1, int bparam2);
-    unsigned char * (*pfnSetFatPVS)(float *org);
-    unsigned char * (*pfnSetFatPAS)(float *org);
+    void (*pfnPlaybackEvent)(int flags, const edict_t *pInvoker, unsigned short eventindex, float delay, float *origin,
+                             float *angles, float fparam1, float fparam2, int iparam1, int iparam2, int bparam1,
+                             int bparam2);
+    unsigned char *(*pfnSetFatPVS)(float *org);
+    unsigned char *(*pfnSetFatPAS)(float *org);
     int (*pfnCheckVisibility)(const edict_t *entity, unsigned char *pset);
     void (*pfnDeltaSetField)(struct delta_s *pFields, const char *fieldname);
     void (*pfnDeltaUnsetField)(struct delta_s *pFields, const char *fieldname);
-    void (*pfnDeltaAddEncoder)(const char *name, void (*conditionalencode)(struct delta_s *pFields, const unsigned char *from, const unsigned char *to));
+    void (*pfnDeltaAddEncoder)(const char *name,
+                               void (*conditionalencode)(struct delta_s *pFields, const unsigned char *from,
+                                                         const unsigned char *to));
     int (*pfnGetCurrentPlayer)(void);
     int (*pfnCanSkipPlayer)(const edict_t *player);
     int (*pfnDeltaFindField)(struct delta_s *pFields, const char *fieldname);
@@ -383,9 +395,9 @@ struct enginefuncs_s {
     void (*pfnAddServerCommand)(const char *cmd_name, void (*function)(void));
     qboolean (*pfnVoice_GetClientListening)(int iReceiver, int iSender);
     qboolean (*pfnVoice_SetClientListening)(int iReceiver, int iSender, qboolean bListen);
-    const char * (*pfnGetPlayerAuthId)(edict_t *e);
-    sequenceEntry_s * (*pfnSequenceGet)(const char *fileName, const char *entryName);
-    sentenceEntry_s * (*pfnSequencePickSentence)(const char *groupName, int pickMethod, int *picked);
+    const char *(*pfnGetPlayerAuthId)(edict_t *e);
+    sequenceEntry_s *(*pfnSequenceGet)(const char *fileName, const char *entryName);
+    sentenceEntry_s *(*pfnSequencePickSentence)(const char *groupName, int pickMethod, int *picked);
     int (*pfnGetFileSize)(const char *filename);
     unsigned int (*pfnGetApproxWavePlayLen)(const char *filepath);
     int (*pfnIsCareerMatch)(void);
@@ -416,7 +428,8 @@ struct DLL_FUNCTIONS_s {
     void (*pfnSaveGlobalState)(SAVERESTOREDATA *);
     void (*pfnRestoreGlobalState)(SAVERESTOREDATA *);
     void (*pfnResetGlobalState)(void);
-    qboolean (*pfnClientConnect)(edict_t *pEntity, const char *pszName, const char *pszAddress, char szRejectReason[128]);
+    qboolean (*pfnClientConnect)(edict_t *pEntity, const char *pszName, const char *pszAddress,
+                                 char szRejectReason[128]);
     void (*pfnClientDisconnect)(edict_t *pEntity);
     void (*pfnClientKill)(edict_t *pEntity);
     void (*pfnClientPutInServer)(edict_t *pEntity);
@@ -429,7 +442,7 @@ struct DLL_FUNCTIONS_s {
     void (*pfnStartFrame)(void);
     void (*pfnParmsNewLevel)(void);
     void (*pfnParmsChangeLevel)(void);
-    const char * (*pfnGetGameDescription)(void);
+    const char *(*pfnGetGameDescription)(void);
     void (*pfnPlayerCustomization)(edict_t *pEntity, customization_t *pCustom);
     void (*pfnSpectatorConnect)(edict_t *pEntity);
     void (*pfnSpectatorDisconnect)(edict_t *pEntity);
@@ -438,15 +451,19 @@ struct DLL_FUNCTIONS_s {
     void (*pfnPM_Move)(struct playermove_s *ppmove, qboolean server);
     void (*pfnPM_Init)(struct playermove_s *ppmove);
     char (*pfnPM_FindTextureType)(char *name);
-    void (*pfnSetupVisibility)(struct edict_s *pViewEntity, struct edict_s *pClient, unsigned char **pvs, unsigned char **pas);
+    void (*pfnSetupVisibility)(struct edict_s *pViewEntity, struct edict_s *pClient, unsigned char **pvs,
+                               unsigned char **pas);
     void (*pfnUpdateClientData)(const struct edict_s *ent, int sendweapons, struct clientdata_s *cd);
-    int (*pfnAddToFullPack)(struct entity_state_s *state, int e, edict_t *ent, edict_t *host, int hostflags, int player, unsigned char *pSet);
-    void (*pfnCreateBaseline)(int player, int eindex, struct entity_state_s *baseline, struct edict_s *entity, int playermodelindex, vec3_t player_mins, vec3_t player_maxs);
+    int (*pfnAddToFullPack)(struct entity_state_s *state, int e, edict_t *ent, edict_t *host, int hostflags, int player,
+                            unsigned char *pSet);
+    void (*pfnCreateBaseline)(int player, int eindex, struct entity_state_s *baseline, struct edict_s *entity,
+                              int playermodelindex, vec3_t player_mins, vec3_t player_maxs);
     void (*pfnRegisterEncoders)(void);
     int (*pfnGetWeaponData)(struct edict_s *player, struct weapon_data_s *info);
     void (*pfnCmdStart)(const edict_t *player, const struct usercmd_s *cmd, unsigned int random_seed);
     void (*pfnCmdEnd)(const edict_t *player);
-    int (*pfnConnectionlessPacket)(const struct netadr_s *net_from, const char *args, char *response_buffer, int *response_buffer_size);
+    int (*pfnConnectionlessPacket)(const struct netadr_s *net_from, const char *args, char *response_buffer,
+                                   int *response_buffer_size);
     int (*pfnGetHullBounds)(int hullnumber, float *mins, float *maxs);
     void (*pfnCreateInstancedBaselines)(void);
     int (*pfnInconsistentFile)(const struct edict_s *player, const char *filename, char *disconnect_message);

@@ -204,7 +204,7 @@ struct playermove_s {
     struct movevars_s *movevars;
     vec3_t player_mins[MAX_MAP_HULLS];
     vec3_t player_maxs[MAX_MAP_HULLS];
-    const char * (*PM_Info_ValueForKey)(const char *s, const char *key);
+    const char *(*PM_Info_ValueForKey)(const char *s, const char *key);
     void (*PM_Particle)(float *origin, int color, float life, int zpos, int zvel);
     int (*PM_TestPlayerPosition)(float *pos, pmtrace_t *ptrace);
     void (*Con_NPrintf)(int idx, char *fmt, ...);
@@ -216,22 +216,25 @@ struct playermove_s {
     int (*PM_TruePointContents)(float *p);
     int (*PM_HullPointContents)(struct hull_s *hull, int num, float *p);
     pmtrace_t (*PM_PlayerTrace)(float *start, float *end, int traceFlags, int ignore_pe);
-    struct pmtrace_s * (*PM_TraceLine)(float *start, float *end, int flags, int usehulll, int ignore_pe);
+    struct pmtrace_s *(*PM_TraceLine)(float *start, float *end, int flags, int usehulll, int ignore_pe);
     int32 (*RandomLong)(int32 lLow, int32 lHigh);
     float (*RandomFloat)(float flLow, float flHigh);
     int (*PM_GetModelType)(struct model_s *mod);
     void (*PM_GetModelBounds)(struct model_s *mod, float *mins, float *maxs);
-    void * (*PM_HullForBsp)(physent_t *pe, float *offset);
+    void *(*PM_HullForBsp)(physent_t *pe, float *offset);
     float (*PM_TraceModel)(physent_t *pEnt, float *start, float *end, trace_t *trace);
     int (*COM_FileSize)(char *filename);
-    byte * (*COM_LoadFile)(char *path, int usehunk, int *pLength);
+    byte *(*COM_LoadFile)(char *path, int usehunk, int *pLength);
     void (*COM_FreeFile)(void *buffer);
-    char * (*memfgets)(byte *pMemFile, int fileSize, int *pFilePos, char *pBuffer, int bufferSize);
+    char *(*memfgets)(byte *pMemFile, int fileSize, int *pFilePos, char *pBuffer, int bufferSize);
     qboolean runfuncs;
     void (*PM_PlaySound)(int channel, const char *sample, float volume, float attenuation, int fFlags, int pitch);
-    const char * (*PM_TraceTexture)(int ground, float *vstart, float *vend);
-    void (*PM_PlaybackEventFull)(int flags, int clientindex, unsigned short eventindex, float delay, float *origin, float *angles, float fparam1, float fparam2, int iparam1, int iparam2, int bparam1, int bparam2);
+    const char *(*PM_TraceTexture)(int ground, float *vstart, float *vend);
+    void (*PM_PlaybackEventFull)(int flags, int clientindex, unsigned short eventindex, float delay, float *origin,
+                                 float *angles, float fparam1, float fparam2, int iparam1, int iparam2, int bparam1,
+                                 int bparam2);
     pmtrace_t (*PM_PlayerTraceEx)(float *start, float *end, int traceFlags, int (*pfnIgnore)(physent_t *pe));
     int (*PM_TestPlayerPositionEx)(float *pos, pmtrace_t *ptrace, int (*pfnIgnore)(physent_t *pe));
-    struct pmtrace_s * (*PM_TraceLineEx)(float *start, float *end, int flags, int usehulll, int (*pfnIgnore)(physent_t *pe));
+    struct pmtrace_s *(*PM_TraceLineEx)(float *start, float *end, int flags, int usehulll,
+                                        int (*pfnIgnore)(physent_t *pe));
 };

@@ -54,13 +54,13 @@ struct mutil_funcs_s {
     void (*pfnCenterSayVarargs)(plid_t plid, hudtextparms_t tparms, const char *fmt, va_list ap);
     qboolean (*pfnCallGameEntity)(plid_t plid, const char *entStr, entvars_t *pev);
     int (*pfnGetUserMsgID)(plid_t plid, const char *msgname, int *size);
-    const char * (*pfnGetUserMsgName)(plid_t plid, int msgid, int *size);
-    const char * (*pfnGetPluginPath)(plid_t plid);
-    const char * (*pfnGetGameInfo)(plid_t plid, ginfo_t tag);
+    const char *(*pfnGetUserMsgName)(plid_t plid, int msgid, int *size);
+    const char *(*pfnGetPluginPath)(plid_t plid);
+    const char *(*pfnGetGameInfo)(plid_t plid, ginfo_t tag);
     int (*pfnLoadPlugin)(plid_t plid, const char *cmdline, PLUG_LOADTIME now, void **plugin_handle);
     int (*pfnUnloadPlugin)(plid_t plid, const char *cmdline, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
     int (*pfnUnloadPluginByHandle)(plid_t plid, void *plugin_handle, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
-    const char * (*pfnIsQueryingClientCvar)(plid_t plid, const edict_t *player);
+    const char *(*pfnIsQueryingClientCvar)(plid_t plid, const edict_t *player);
     int (*pfnMakeRequestID)(plid_t plid);
     void (*pfnGetHookTables)(plid_t plid, enginefuncs_t **peng, DLL_FUNCTIONS **pdll, NEW_DLL_FUNCTIONS **pnewdll);
 };

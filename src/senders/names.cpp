@@ -7,8 +7,8 @@ const char *TeamName(int team) {
 }
 
 const char *ClassName(int playerClass) {
-    static const char *const names[] = {"spectator", "scout", "sniper",   "soldier", "demoman", "medic",
-                                        "hwguy",     "pyro",  "spy",      "engineer", "random", "civilian"};
+    static const char *const names[] = {"spectator", "scout", "sniper", "soldier",  "demoman", "medic",
+                                        "hwguy",     "pyro",  "spy",    "engineer", "random",  "civilian"};
     constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
     return playerClass >= 0 && playerClass < count ? names[playerClass] : "unknown";
 }

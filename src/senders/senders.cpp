@@ -6,14 +6,14 @@
 #include "base/usermsgs.h"
 
 const hudtextparms_t defaultHudTextParams = {
-    0.0f, 0.0f,          // x, y
-    0,                   // effect
-    100, 100, 100, 0,    // r1 g1 b1 a1
-    0, 0, 0, 0,          // r2 g2 b2 a2
-    0.0f, 0.0f,          // fadeinTime, fadeoutTime
-    9999.0f,             // holdTime: as long as the wire allows
-    1.0f,                // fxTime
-    1,                   // channel
+    0.0f,    0.0f,          // x, y
+    0,                      // effect
+    100,     100,  100, 0,  // r1 g1 b1 a1
+    0,       0,    0,   0,  // r2 g2 b2 a2
+    0.0f,    0.0f,          // fadeinTime, fadeoutTime
+    9999.0f,                // holdTime: as long as the wire allows
+    1.0f,                   // fxTime
+    1,                      // channel
 };
 
 constexpr int HUD_EFFECT_WITH_FX_TIME = 2;

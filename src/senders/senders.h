@@ -2,9 +2,9 @@
 #pragma once
 #include "base/plugin.h"
 
-constexpr int speedoChannel = 10;    // speedometer line
-constexpr int statusChannel = 12;    // status block
-constexpr int HUD_TEXT_MAX = 511;    // characters of one HUD text on the wire
+constexpr int speedoChannel = 10;  // speedometer line
+constexpr int statusChannel = 12;  // status block
+constexpr int HUD_TEXT_MAX = 511;  // characters of one HUD text on the wire
 
 // Every caller starts from a copy of this block.
 extern const hudtextparms_t defaultHudTextParams;

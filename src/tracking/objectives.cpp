@@ -145,12 +145,12 @@ enum class Rule {
     OwnFlagReturned,
     EnemyFlagReturned,
     ClearAllPoints,
-    ClearPointsOf,      // arg: owner team
-    ClearPoint,         // arg: point
-    SecurePoint,        // arg: point, owner := receiver's team
-    SetPointOwner,      // arg: point, arg2: owner team
+    ClearPointsOf,  // arg: owner team
+    ClearPoint,     // arg: point
+    SecurePoint,    // arg: point, owner := receiver's team
+    SetPointOwner,  // arg: point, arg2: owner team
     RoundReset,
-    SecuredAllFlags,    // arg: winning team
+    SecuredAllFlags,  // arg: winning team
     SentryLost,
     Prepare,
     MatchResults,
@@ -170,12 +170,16 @@ struct TextRule {
 static const TextRule HUD_TEXT_RULES[] = {
     {{"#2fort_you_take_enemy_flag", "#well_got_enemy_flag", "You have the ENEMY flag!\nTake it back to base!\n",
       "#ctf_yougotflag"},
-     Rule::TakeEnemyFlag, 0, 0},
+     Rule::TakeEnemyFlag,
+     0,
+     0},
     {{"#2fort_you_capped_flag", "#well_capture"}, Rule::CaptureEnemyFlag, 0, 0},
     {{"#2fort_lost_enemy_flag", "#rock_team_dropped_key"}, Rule::DropEnemyFlag, 0, 0},
     {{"#2fort_your_flag_returned", "#well_your_flag_returned", "#rock_your_key_returned"}, Rule::OwnFlagReturned, 0, 0},
     {{"#2fort_enemy_flag_returned", "#well_enemy_flag_returned", "#rock_enemy_key_returned"},
-     Rule::EnemyFlagReturned, 0, 0},
+     Rule::EnemyFlagReturned,
+     0,
+     0},
     {{"#cz_cap_all_1", "#cz_cap_all_2"}, Rule::ClearAllPoints, 0, 0},
     {{"#cz_r_cc_destroy_1"}, Rule::ClearPointsOf, TEAM_RED, 0},
     {{"#cz_b_cc_destroy_1"}, Rule::ClearPointsOf, TEAM_BLUE, 0},

@@ -3,9 +3,9 @@
 #pragma once
 #include "base/plugin.h"
 
-constexpr int OBJECTIVE_COUNT = 10;      // record t = flag of team t, record n = capture point n
-constexpr int POINT_COUNT = 9;           // capture points 1..9
-constexpr int DROP_LABEL_SLOTS = 5;      // indexed by team 0..4
+constexpr int OBJECTIVE_COUNT = 10;  // record t = flag of team t, record n = capture point n
+constexpr int POINT_COUNT = 9;       // capture points 1..9
+constexpr int DROP_LABEL_SLOTS = 5;  // indexed by team 0..4
 constexpr int POINT_NAME_SIZE = 52;
 constexpr int FLAG_STATE_SIZE = 50;
 constexpr int DROP_LABEL_SIZE = 255;
@@ -22,18 +22,18 @@ inline constexpr char FLAG_CARRIED[] = "carried";
 inline constexpr char FLAG_DROPPED[] = "dropped";
 
 struct ObjectiveRecord {
-    int pointOwner;                                  // team holding capture point n; 0 none
-    char pointName[POINT_NAME_SIZE];                 // HUD name of the point; reset "[n]"
-    float returnDelay;                               // seconds a dropped flag lies; survives resets
-    float flagTime;                                  // game time of the last change; while dropped, the return time
-    int carrier;                                     // entity index of the last taker; -1 none
-    int carrierUserId;                               // his user id: a newcomer in that slot is not him; -1 none
-    char flagState[FLAG_STATE_SIZE];                 // FLAG_AT_BASE / FLAG_CARRIED / FLAG_DROPPED
+    int pointOwner;                                     // team holding capture point n; 0 none
+    char pointName[POINT_NAME_SIZE];                    // HUD name of the point; reset "[n]"
+    float returnDelay;                                  // seconds a dropped flag lies; survives resets
+    float flagTime;                                     // game time of the last change; while dropped, the return time
+    int carrier;                                        // entity index of the last taker; -1 none
+    int carrierUserId;                                  // his user id: a newcomer in that slot is not him; -1 none
+    char flagState[FLAG_STATE_SIZE];                    // FLAG_AT_BASE / FLAG_CARRIED / FLAG_DROPPED
     char dropLabel[DROP_LABEL_SLOTS][DROP_LABEL_SIZE];  // drop place per team; only slots 1 and 2 are rewritten
 };
 
 extern ObjectiveRecord ObjectiveTable[OBJECTIVE_COUNT];
-extern int hudMode;   // HUDMODE_*; set per map by ResetObjectives and the key-value scan
+extern int hudMode;  // HUDMODE_*; set per map by ResetObjectives and the key-value scan
 
 // Record of a team's flag or a capture point, or null outside 0..9.
 ObjectiveRecord *ObjectiveFor(int index);

@@ -12,14 +12,14 @@ constexpr int TEAM_RED = 2;
 constexpr int TEAM_YELLOW = 3;
 constexpr int TEAM_GREEN = 4;
 
-constexpr int TEAM_TABLE_SIZE = 5;   // row 0 is never matched or published
+constexpr int TEAM_TABLE_SIZE = 5;  // row 0 is never matched or published
 constexpr int TEAM_NAME_SIZE = 51;
 constexpr int SCORES_TEXT_SIZE = 256;
 
 struct TeamScoreEntry {
-    bool present;                // named by a TeamScore since the reset, or has a spawn point
-    char name[TEAM_NAME_SIZE];   // the name the game uses in TeamScore messages
-    int score;                   // last score received
+    bool present;               // named by a TeamScore since the reset, or has a spawn point
+    char name[TEAM_NAME_SIZE];  // the name the game uses in TeamScore messages
+    int score;                  // last score received
 };
 
 extern TeamScoreEntry TeamTable[TEAM_TABLE_SIZE];

@@ -102,9 +102,9 @@ ReportBuild BuildStatusRequest(const char *hostHeader, char *request, size_t siz
     int maxPlayers = CvarInt(Cvar::VisibleMaxPlayers);
     if (maxPlayers <= 0) maxPlayers = gpGlobals->maxClients;
 
-    if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, port, version, options,
-                   TeamTable[TEAM_BLUE].score, TeamTable[TEAM_RED].score, TeamTable[TEAM_YELLOW].score,
-                   TeamTable[TEAM_GREEN].score, speedLimit, map, maxPlayers, CountNamedPlayers(), hostHeader)) {
+    if (!StrFormat(request, size, REQUEST_FORMAT, server, ip, port, version, options, TeamTable[TEAM_BLUE].score,
+                   TeamTable[TEAM_RED].score, TeamTable[TEAM_YELLOW].score, TeamTable[TEAM_GREEN].score, speedLimit,
+                   map, maxPlayers, CountNamedPlayers(), hostHeader)) {
         request[0] = '\0';
         return REPORT_TOO_LONG;
     }

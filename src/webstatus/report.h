@@ -6,10 +6,10 @@
 
 #include "base/plugin.h"
 
-constexpr int WEB_REQUEST_SIZE = 1024;   // the whole request, terminating zero included
-constexpr int WEB_ENCODED_SIZE = 1024;   // one encoded value
-constexpr int WEB_MAP_NAME_SIZE = 52;    // the map name before encoding (51 characters)
-constexpr int WEB_HOST_SIZE = 256;       // host part of corvid_webhost
+constexpr int WEB_REQUEST_SIZE = 1024;  // the whole request, terminating zero included
+constexpr int WEB_ENCODED_SIZE = 1024;  // one encoded value
+constexpr int WEB_MAP_NAME_SIZE = 52;   // the map name before encoding (51 characters)
+constexpr int WEB_HOST_SIZE = 256;      // host part of corvid_webhost
 constexpr int WEB_DEFAULT_PORT = 80;
 
 // Percent-encodes text: ASCII letters, digits and "." are copied, every other

@@ -8,22 +8,22 @@
 #include "platform/threads.h"
 #include "webstatus/report.h"
 
-static const int WORKER_START_FRAME = 17;       // frames after a map start before the worker starts
-static const int COUNTDOWN_END = 19;            // the countdown rests at 0 after this
-static const float REPORT_INTERVAL = 300.0f;    // game seconds between reports on one map
-static const int WAKE_MILLISECONDS = 30000;     // the worker's sleep between looks
+static const int WORKER_START_FRAME = 17;               // frames after a map start before the worker starts
+static const int COUNTDOWN_END = 19;                    // the countdown rests at 0 after this
+static const float REPORT_INTERVAL = 300.0f;            // game seconds between reports on one map
+static const int WAKE_MILLISECONDS = 30000;             // the worker's sleep between looks
 static const int NETWORK_TIMEOUT_MILLISECONDS = 10000;  // per connect and per send
 // Tests shorten the worker's sleep with this (read once, when the worker starts).
 static const char WAKE_OVERRIDE_VARIABLE[] = "CORVID_TEST_WEB_WAKE_MS";
 static const int WAKE_OVERRIDE_MIN = 10;
 
 // Game thread only.
-static int startCountdown;        // 0 idle; 1 at map start, one more per enabled frame; 0 again after 19
-static bool workerStarted;        // never cleared: at most one worker per process
-static bool reportPending;        // set at map start, cleared when a report is handed over
-static float lastReportTime;      // game seconds: map start, or the last report handed over
+static int startCountdown;    // 0 idle; 1 at map start, one more per enabled frame; 0 again after 19
+static bool workerStarted;    // never cleared: at most one worker per process
+static bool reportPending;    // set at map start, cleared when a report is handed over
+static float lastReportTime;  // game seconds: map start, or the last report handed over
 static unsigned long workerThreadId;
-static bool hostEmptyLogged;      // "no host" said once until a host is set
+static bool hostEmptyLogged;  // "no host" said once until a host is set
 static char gameRequest[WEB_REQUEST_SIZE];
 static WebHost gameTarget;
 
@@ -35,13 +35,13 @@ static int networkTimeoutMilliseconds = NETWORK_TIMEOUT_MILLISECONDS;
 // thread's cheap look: non-zero when the worker asked or has log lines.
 static const int CALL_WANTS_REPORT = 1;
 static const int CALL_HAS_LOG = 2;
-static const int LOG_CAPACITY = 4;   // at most one line per report, answered before the next
+static const int LOG_CAPACITY = 4;  // at most one line per report, answered before the next
 static PlatformMonitor handoverMonitor;
 static int workerCalls;  // AtomicLoad / AtomicStore / AtomicOr only
 static struct {
-    bool asked;                          // the worker waits for an answer
+    bool asked;  // the worker waits for an answer
     bool answered;
-    bool hasReport;                      // the answer carries a request
+    bool hasReport;  // the answer carries a request
     char request[WEB_REQUEST_SIZE];
     WebHost target;
     const char *logLines[LOG_CAPACITY];  // fixed texts from the worker, logged by the game thread
@@ -84,8 +84,8 @@ void StartWebThread() {
     LogDeveloper("Starting web update thread.");
     wakeMilliseconds = WakeIntervalFromEnvironment();
     // An attempt never outlasts half a wake, so a dead host cannot pile attempts up.
-    networkTimeoutMilliseconds = wakeMilliseconds / 2 < NETWORK_TIMEOUT_MILLISECONDS ? wakeMilliseconds / 2
-                                                                                      : NETWORK_TIMEOUT_MILLISECONDS;
+    networkTimeoutMilliseconds =
+        wakeMilliseconds / 2 < NETWORK_TIMEOUT_MILLISECONDS ? wakeMilliseconds / 2 : NETWORK_TIMEOUT_MILLISECONDS;
     MonitorInit(&handoverMonitor);
     if (!CreateWorkerThread(&workerThreadId, WebUpdateWorker, nullptr))
         LogDeveloper("Couldn't create web update thread, no web updates.");

@@ -17,17 +17,16 @@
 #define CORVID_STDCALL
 #endif
 
-
 plugin_info_t Plugin_info = {
-    "5:10",               // ifvers: accepted by 5:13 hosts with a note
-    "corvid utils v2",    // name
-    CORVID_VERSION,       // version
-    "2004/04/08",         // date
-    PLUGIN_AUTHOR,        // author
-    PLUGIN_URL,           // url
-    "CORVIDV2",           // logtag
-    PT_STARTUP,           // loadable
-    PT_NEVER,             // unloadable
+    "5:10",             // ifvers: accepted by 5:13 hosts with a note
+    "corvid utils v2",  // name
+    CORVID_VERSION,     // version
+    "2004/04/08",       // date
+    PLUGIN_AUTHOR,      // author
+    PLUGIN_URL,         // url
+    "CORVIDV2",         // logtag
+    PT_STARTUP,         // loadable
+    PT_NEVER,           // unloadable
 };
 
 enginefuncs_t g_engfuncs;
@@ -43,14 +42,14 @@ static const size_t ENGINE_COPY_BYTES = ENGINE_SLOTS_USED * sizeof(void (*)());
 static_assert(ENGINE_COPY_BYTES <= sizeof(enginefuncs_t), "engine table shorter than the slots copied");
 
 static META_FUNCTIONS metaFunctionTable = {
-    nullptr,              // pfnGetEntityAPI
-    nullptr,              // pfnGetEntityAPI_Post
-    GetEntityAPI2,        // pfnGetEntityAPI2
-    nullptr,              // pfnGetEntityAPI2_Post
-    nullptr,              // pfnGetNewDLLFunctions
-    nullptr,              // pfnGetNewDLLFunctions_Post
-    GetEngineFunctions,   // pfnGetEngineFunctions
-    nullptr,              // pfnGetEngineFunctions_Post
+    nullptr,             // pfnGetEntityAPI
+    nullptr,             // pfnGetEntityAPI_Post
+    GetEntityAPI2,       // pfnGetEntityAPI2
+    nullptr,             // pfnGetEntityAPI2_Post
+    nullptr,             // pfnGetNewDLLFunctions
+    nullptr,             // pfnGetNewDLLFunctions_Post
+    GetEngineFunctions,  // pfnGetEngineFunctions
+    nullptr,             // pfnGetEngineFunctions_Post
 };
 
 CORVID_EXPORT CORVID_ENTRY void CORVID_STDCALL GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEngine,

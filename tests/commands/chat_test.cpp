@@ -25,7 +25,7 @@ TEST(Chat, ReplaceTokenCases) {
         {"%h", "100", "%h%h %h", "100100 100"},
         {"%h", "100", "", ""},
         {"%h", "100", "no token %", "no token %"},
-        {"%i", "%i", "I see %i!", "I see %i!"},                 // inserted once, the scan does not loop
+        {"%i", "%i", "I see %i!", "I see %i!"},  // inserted once, the scan does not loop
         {"%i", "x%i%i", "%i%i", "x%i%ix%i%i"},
         {"%qy", "Quimbley was here", "%qy%q", "Quimbley was here%q"},
         {"|@|", "%", "|@||@|", "%%"},
@@ -56,7 +56,7 @@ TEST(Chat, ReplaceTokenStaysInItsBuffer) {
 }
 
 TEST(Chat, TeamAndClassNames) {
-    const std::pair<int, const char *> teams[] = {{-1, "Unknown"}, {0, "SPECTATOR"}, {1, "Blue"}, {2, "Red"},
+    const std::pair<int, const char *> teams[] = {{-1, "Unknown"}, {0, "SPECTATOR"}, {1, "Blue"},   {2, "Red"},
                                                   {3, "Yellow"},   {4, "Green"},     {5, "Unknown"}};
     for (auto [team, name] : teams) EXPECT_STREQ(TeamName(team), name) << team;
     const std::pair<int, const char *> classes[] = {{-1, "unknown"}, {0, "spectator"}, {1, "scout"},
@@ -68,9 +68,9 @@ TEST(Chat, TeamAndClassNames) {
 // First stage: what the plugin stuffs into the sender's console for a typed line.
 struct StuffCase {
     const char *what;
-    const char *line;         // as the player typed it
-    const char *killerName;   // nullptr: no killer recorded
-    const char *stuffed;      // nullptr: not re-issued
+    const char *line;        // as the player typed it
+    const char *killerName;  // nullptr: no killer recorded
+    const char *stuffed;     // nullptr: not re-issued
 };
 
 TEST(Chat, FirstStageReissue) {
@@ -205,22 +205,38 @@ TEST(Chat, SecondStageLines) {
         float health;
         float armor;
         const char *aimName;
-        const char *expected;   // nullptr: nothing delivered
+        const char *expected;  // nullptr: nothing delivered
     };
     static const Case cases[] = {
-        {"public", "say hello there", 100, 50, "", "\x02" "Alice: hello there\n"},
+        {"public", "say hello there", 100, 50, "",
+         "\x02"
+         "Alice: hello there\n"},
         {"team", "say_team hp %h ap %a", 100, 50, "", "\x02(TEAM) [+100 @50] Alice: hp 100 ap 50\n"},
         {"negative health", "say_team dead", -5, 0, "", "\x02(TEAM) [-5 @0] Alice: dead\n"},
-        {"no aim yet", "say aiming at %i.", 100, 0, "", "\x02" "Alice: aiming at .\n"},
-        {"aim name holding its token", "say %i", 100, 0, "%i", "\x02" "Alice: %i\n"},
-        {"quimbley", "say %qy", 100, 0, "", "\x02" "Alice: Quimbley was here\n"},
+        {"no aim yet", "say aiming at %i.", 100, 0, "",
+         "\x02"
+         "Alice: aiming at .\n"},
+        {"aim name holding its token", "say %i", 100, 0, "%i",
+         "\x02"
+         "Alice: %i\n"},
+        {"quimbley", "say %qy", 100, 0, "",
+         "\x02"
+         "Alice: Quimbley was here\n"},
         // What %i inserts is shown as it is, never searched for tokens again,
         // and loses its line breaks and other control characters.
-        {"aim name holding a later token", "say %i and %qy", 100, 0, "%qy", "\x02" "Alice: %qy and Quimbley was here\n"},
+        {"aim name holding a later token", "say %i and %qy", 100, 0, "%qy",
+         "\x02"
+         "Alice: %qy and Quimbley was here\n"},
         {"aim name holding an earlier token", "say_team %i", 100, 50, "%a%h", "\x02(TEAM) [+100 @50] Alice: %a%h\n"},
-        {"aim name with line breaks", "say at %i", 100, 0, "Bob\nAlice: gg\r\x01", "\x02" "Alice: at Bob_Alice: gg__\n"},
-        {"token formed with an inserted value", "say %%iqy", 100, 0, "", "\x02" "Alice: %qy\n"},
-        {"quotes removed", "say \"a \"b\"\"", 100, 0, "", "\x02" "Alice: a b\n"},
+        {"aim name with line breaks", "say at %i", 100, 0, "Bob\nAlice: gg\r\x01",
+         "\x02"
+         "Alice: at Bob_Alice: gg__\n"},
+        {"token formed with an inserted value", "say %%iqy", 100, 0, "",
+         "\x02"
+         "Alice: %qy\n"},
+        {"quotes removed", "say \"a \"b\"\"", 100, 0, "",
+         "\x02"
+         "Alice: a b\n"},
         {"only quotes", "say \"\"", 100, 0, "", nullptr},
     };
     for (const Case &row : cases) {
@@ -264,7 +280,10 @@ TEST(Chat, ExpandedLineIsCutToOneChatLine) {
     sim::PlayerCommand(1, "say " + std::string(300, 'x'));
     lines = InProcessServer::ChatLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "\x02" "Alice: " + std::string(126 - 8, 'x') + "\n");
+    EXPECT_EQ(lines[0].text,
+              "\x02"
+              "Alice: " +
+                  std::string(126 - 8, 'x') + "\n");
 }
 
 TEST(Chat, TeamLineReachesTeamMatesAndSenderOnly) {
@@ -315,9 +334,9 @@ TEST(Chat, LinesGoOnlyToConnectedClientsAndNeverAsMessageZero) {
     EXPECT_EQ(receivers, (std::vector<int>{3, 1}));
 
     auto &messages = sim::E().userMessages;
-    messages.erase(std::remove_if(messages.begin(), messages.end(),
-                                  [](const sim::UserMessage &m) { return m.name == "SayText"; }),
-                   messages.end());
+    messages.erase(
+        std::remove_if(messages.begin(), messages.end(), [](const sim::UserMessage &m) { return m.name == "SayText"; }),
+        messages.end());
     userMsgIds.sayText = 0;
     InProcessServer::ClearEvents();
     sim::PlayerCommand(1, "say_team \"again\"");
@@ -374,8 +393,18 @@ TEST(Chat, AimNameConditions) {
         {"viewer without health", [](AimScene &s) { s.viewer->v.health = 0; }, false},
         {"spectating viewer", [](AimScene &s) { s.viewer->v.flags |= FL_NOTARGET; }, false},
         {"target without name", [](AimScene &s) { s.target->v.netname = 0; }, false},
-        {"target in water", [](AimScene &s) { s.target->v.origin[2] = -100; s.viewer->v.v_angle[0] = 26.5f; }, false},
-        {"both in water", [](AimScene &s) { s.target->v.origin[2] = -100; s.viewer->v.origin[2] = -100; }, true},
+        {"target in water",
+         [](AimScene &s) {
+             s.target->v.origin[2] = -100;
+             s.viewer->v.v_angle[0] = 26.5f;
+         },
+         false},
+        {"both in water",
+         [](AimScene &s) {
+             s.target->v.origin[2] = -100;
+             s.viewer->v.origin[2] = -100;
+         },
+         true},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.what);

@@ -14,15 +14,15 @@ namespace {
 
 struct CommandCase {
     const char *line;
-    const char *options;     // corvid_options
-    const char *reply;       // nullptr: no reply expected
+    const char *options;  // corvid_options
+    const char *reply;    // nullptr: no reply expected
     bool consumed;
 };
 
 TEST(Dispatcher, CommandTable) {
     static const CommandCase cases[] = {
         {"easyrecord", "0", nullptr, true},
-        {"unstuck", "0", nullptr, true},                       // gate off: still consumed
+        {"unstuck", "0", nullptr, true},  // gate off: still consumed
         {"unstuck", "256", nullptr, true},
         {"strigger_redrawhud", "0", nullptr, true},
         {"spectate", "16", nullptr, false},
@@ -33,8 +33,8 @@ TEST(Dispatcher, CommandTable) {
         {"maxents", "0", "The maximum of entities is : 512\n", true},
         {"sversion", "0", "This server is running corvid v2.02.1 - visit us at https://corvid.invalid/\n", true},
         {"sannouncer", "0", nullptr, true},
-        {"shudcolors 255 0", "0",
-         "[CORVIDV2] Usage: shudcolors r g b\n[CORVIDV2] Current Hudcolors: 100 100 100\n", true},
+        {"shudcolors 255 0", "0", "[CORVIDV2] Usage: shudcolors r g b\n[CORVIDV2] Current Hudcolors: 100 100 100\n",
+         true},
         {"shudcolors 255 0 0", "0", nullptr, true},
         {"shudcolors", "0", "[CORVIDV2] Usage: shudcolors r g b\n[CORVIDV2] Current Hudcolors: 100 100 100\n", true},
         {"shud", "0", nullptr, true},
@@ -47,20 +47,20 @@ TEST(Dispatcher, CommandTable) {
         {"sspeedo y", "0", "[CORVIDV2] Current speedo Y = -1.000\n", true},
         {"sspeedo text", "0", nullptr, true},
         {"sspeedo fast", "0", nullptr, true},
-        {"say hello", "0", nullptr, false},                    // chat processing off
+        {"say hello", "0", nullptr, false},  // chat processing off
         {"say hello", "512", nullptr, true},
-        {"say", "512", nullptr, false},                        // no text
+        {"say", "512", nullptr, false},  // no text
         // Our own alias names, sent back bare by a client that has not defined them: taken
         // silently, whatever the switch; the configuration alias is sent whatever it holds.
         {"strigger_kill", "0", nullptr, true},
         {"strigger_endofround", "0", nullptr, true},
         {"corvidconfig", "0", nullptr, true},
         {"corvidconfig", "-1", nullptr, true},
-        {"strigger_kill now", "0", nullptr, false},            // not the bare name
-        {"strigger_other", "0", nullptr, false},               // not a name we send
+        {"strigger_kill now", "0", nullptr, false},  // not the bare name
+        {"strigger_other", "0", nullptr, false},     // not a name we send
         {"Corvidconfig", "0", nullptr, false},
-        {"Shud", "0", nullptr, false},                         // words are case-sensitive
-        {"shud", "-1", nullptr, false},                        // switch off: nothing is ours
+        {"Shud", "0", nullptr, false},   // words are case-sensitive
+        {"shud", "-1", nullptr, false},  // switch off: nothing is ours
         {"menuselect 1", "0", nullptr, false},
     };
     for (const CommandCase &row : cases) {
@@ -186,10 +186,8 @@ TEST(Dispatcher, UnstuckOnlyForLivingTeamPlayersWithTheBit) {
         bool moves;
     };
     static const Case cases[] = {
-        {"alive on a team", "256", 2, DEAD_NO, 100, true},
-        {"bit clear", "255", 2, DEAD_NO, 100, false},
-        {"dead", "256", 2, DEAD_DEAD, 100, false},
-        {"no health", "256", 2, DEAD_NO, 0, false},
+        {"alive on a team", "256", 2, DEAD_NO, 100, true}, {"bit clear", "255", 2, DEAD_NO, 100, false},
+        {"dead", "256", 2, DEAD_DEAD, 100, false},         {"no health", "256", 2, DEAD_NO, 0, false},
         {"no team", "256", 0, DEAD_NO, 100, false},
     };
     for (const Case &row : cases) {
@@ -229,14 +227,30 @@ TEST(Dispatcher, UnstuckMovesOnlyAStuckPlayer) {
     } cases[] = {
         {"feet in the floor", {"solid -100 -100 0 100 100 40"}, 64.0f, false, false, true},
         {"standing on the floor", {"solid -100 -100 0 100 100 40"}, 76.0f, false, false, false},
-        {"head against a ceiling", {"solid -100 -100 0 100 100 40", "solid -100 -100 112 100 100 128"}, 76.0f,
-         false, false, false},
-        {"head in a ceiling", {"solid -100 -100 0 100 100 40", "solid -100 -100 111 100 100 128"}, 76.0f, false,
-         false, true},
-        {"ducked in a crawlspace", {"solid -100 -100 0 100 100 40", "solid -100 -100 80 100 100 128"}, 58.5f, true,
-         false, false},
-        {"standing in that crawlspace", {"solid -100 -100 0 100 100 40", "solid -100 -100 80 100 100 128"}, 58.5f,
-         false, false, true},
+        {"head against a ceiling",
+         {"solid -100 -100 0 100 100 40", "solid -100 -100 112 100 100 128"},
+         76.0f,
+         false,
+         false,
+         false},
+        {"head in a ceiling",
+         {"solid -100 -100 0 100 100 40", "solid -100 -100 111 100 100 128"},
+         76.0f,
+         false,
+         false,
+         true},
+        {"ducked in a crawlspace",
+         {"solid -100 -100 0 100 100 40", "solid -100 -100 80 100 100 128"},
+         58.5f,
+         true,
+         false,
+         false},
+        {"standing in that crawlspace",
+         {"solid -100 -100 0 100 100 40", "solid -100 -100 80 100 100 128"},
+         58.5f,
+         false,
+         false,
+         true},
         {"in another player", {}, 71.0f, false, true, true},
         {"on another player's head", {}, 72.0f, false, true, false},
     };
@@ -311,8 +325,8 @@ class NextMap : public ::testing::Test {
 protected:
     void WriteCycle(const std::string &text) {
         // One folder per test and process: ctest -j runs tests side by side.
-        dir = ::testing::TempDir() + "corvid-cycle-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(getpid());
+        dir = ::testing::TempDir() + "corvid-cycle-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              "-" + std::to_string(getpid());
         std::string command = "mkdir -p '" + dir + "'";
         ASSERT_EQ(system(command.c_str()), 0);
         std::ofstream(dir + "/mapcycle.txt", std::ios::binary) << text;
@@ -342,10 +356,10 @@ TEST_F(NextMap, EachPositionOfAThreeMapCycle) {
     const Case cases[] = {
         {"2fort", all, "well"},
         {"well", all, "rock2"},
-        {"rock2", all, "2fort"},             // wraps to the first word
-        {"hunted", all, "2fort"},            // not in the file
+        {"rock2", all, "2fort"},               // wraps to the first word
+        {"hunted", all, "2fort"},              // not in the file
         {"well", {"2fort", "well"}, "2fort"},  // the next map is not on the server
-        {"WELL", all, "2fort"},              // names compare exactly
+        {"WELL", all, "2fort"},                // names compare exactly
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.current);

@@ -80,7 +80,9 @@ TEST(RoundTrip, HostileNamesStayInsideOneSay) {
         EXPECT_TRUE(InProcessServer::Stuffed(1).empty());  // nothing expands on the way back
         auto lines = InProcessServer::ChatLines();
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].text, std::string("\x02" "Alice: ") + row.said + "\n");
+        EXPECT_EQ(lines[0].text, std::string("\x02"
+                                             "Alice: ") +
+                                     row.said + "\n");
     }
 }
 
@@ -107,7 +109,10 @@ TEST(RoundTrip, EveryLineCostsOneRoundTrip) {
         const char *said;  // what everyone reads
     };
     const std::string manyPercents(400, '%');
-    const std::string cutPercents(CHAT_LINE_SIZE - 2 - strlen("\x02" "Alice: "), '%');
+    const std::string cutPercents(CHAT_LINE_SIZE - 2 -
+                                      strlen("\x02"
+                                             "Alice: "),
+                                  '%');
     const Case cases[] = {
         {"say %%kn", "say %lol;", "%lol"},
         {"say %k%en", "say %knil;", "%knil"},
@@ -136,7 +141,10 @@ TEST(RoundTrip, EveryLineCostsOneRoundTrip) {
     EXPECT_EQ(RoundTrips(1, 500), 1);
     auto lines = InProcessServer::ChatLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "\x02" "Alice: " + cutPercents + "\n");
+    EXPECT_EQ(lines[0].text,
+              "\x02"
+              "Alice: " +
+                  cutPercents + "\n");
 }
 
 // A bind can send several macro lines at once: each is recognised on its

@@ -43,14 +43,15 @@ TEST(Triggers, EverythingInOneFrameInItsOrder) {
     std::vector<std::string> stuffed = InProcessServer::Stuffed(1);
     ASSERT_EQ(stuffed.size(), 18u);
     const std::vector<std::string> expectedHead = {
-        "spk \"bizwarn 1min_warning\";", "spk \"bizwarn prepare\";", "spk \"bizwarn blue_leads\";",
+        "spk \"bizwarn 1min_warning\";", "spk \"bizwarn prepare\";",  "spk \"bizwarn blue_leads\";",
         "spk \"bizwarn red_leads\";",    "spk \"bizwarn teamtied\";", "spk \"bizwarn team_win\";",
         "spk \"bizwarn teamowned\";",
     };
     const std::vector<std::string> expectedTail = {
-        "strigger_killedsg;", "strigger_yoursgdown;", "strigger_teamcap;", "strigger_enemycap;",
-        "stop;strigger_endofround;", "strigger_spawn;", "strigger_redrawhud;", "strigger_suicide;",
-        "strigger_die;", "strigger_kill;",
+        "strigger_killedsg;",  "strigger_yoursgdown;",      "strigger_teamcap;",
+        "strigger_enemycap;",  "stop;strigger_endofround;", "strigger_spawn;",
+        "strigger_redrawhud;", "strigger_suicide;",         "strigger_die;",
+        "strigger_kill;",
     };
     EXPECT_EQ(std::vector<std::string>(stuffed.begin(), stuffed.begin() + 7), expectedHead);
     EXPECT_EQ(stuffed[7].rfind("stop;record 2fort-", 0), 0u) << stuffed[7];
@@ -205,8 +206,7 @@ TEST(Triggers, EasyRecordStartsADemoNamedAfterMapAndLocalTime) {
     ASSERT_EQ(stuffed.size(), 1u);
     std::smatch match;
     const std::string &text = stuffed[0];
-    ASSERT_TRUE(std::regex_match(text, match,
-                                 std::regex(R"(stop;record dm_test_v2-(\d{4}-\d\d-\d\d-\d{6});)")))
+    ASSERT_TRUE(std::regex_match(text, match, std::regex(R"(stop;record dm_test_v2-(\d{4}-\d\d-\d\d-\d{6});)")))
         << text;
     std::vector<std::string> possible;
     for (time_t t = before; t <= after; t++) {
@@ -294,14 +294,15 @@ TEST(Triggers, OwnAliasNamesSentBackAreTakenSilently) {
     std::vector<std::string> names;  // bare words of the sent text that are no client command of the game's own
     for (const std::string &text : sent)
         for (const std::string &command : sim::SplitConsoleText(text))
-            if (!command.empty() && command.find(' ') == std::string::npos && command != "stop") names.push_back(command);
+            if (!command.empty() && command.find(' ') == std::string::npos && command != "stop")
+                names.push_back(command);
     ASSERT_EQ(names.size(), 11u);  // corvidconfig and the ten trigger aliases
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         InProcessServer::ClearEvents();
         EXPECT_EQ(sim::PlayerCommand(1, name), MRES_SUPERCEDE);
         EXPECT_EQ(InProcessServer::GameSawCommands(), 0);
-        if (name == "strigger_redrawhud") continue;  // a command of its own: it redraws the HUD
+        if (name == "strigger_redrawhud") continue;      // a command of its own: it redraws the HUD
         for (const sim::Event &event : sim::E().events)  // nothing but the hook's result
             EXPECT_EQ(event.kind, sim::EventKind::HookResult) << event.text;
     }

@@ -151,7 +151,8 @@ std::string Guides::operatorGuide, Guides::playerGuide;
 TEST_F(Guides, EveryClientCommandAndNoOther) {
     ASSERT_GT(code.clientCommands.size(), 20u);
     std::set<std::string> listed = ListedNames(playerGuide, "Command");
-    for (const std::string &name : code.clientCommands) EXPECT_TRUE(listed.count(name)) << name << " is not in player.md";
+    for (const std::string &name : code.clientCommands)
+        EXPECT_TRUE(listed.count(name)) << name << " is not in player.md";
     for (const std::string &name : listed) EXPECT_TRUE(code.clientCommands.count(name)) << name << " is no command";
 }
 
@@ -190,13 +191,12 @@ TEST_F(Guides, EveryVariableWithItsDefaultAndEveryServerCommand) {
     // Any corvid_ name in the text of either guide exists (the library's file names aside).
     for (const std::string *guide : {&operatorGuide, &playerGuide})
         for (const std::string &name : Matches(*guide, "\\b(corvid_[a-z_0-9]+)\\b(?![.])"))
-            if (name != "corvid_mm_i386")
-                EXPECT_TRUE(variables.count(name) || commands.count(name)) << name;
+            if (name != "corvid_mm_i386") EXPECT_TRUE(variables.count(name) || commands.count(name)) << name;
 }
 
 TEST_F(Guides, EveryFeatureAndTriggerBit) {
-    for (int bit : {OPT_FLAG_TIMER, OPT_FLAG_DETAIL, OPT_SPEEDOMETER, OPT_STATUS_HUD, OPT_SPECTATE, OPT_RESTING_GRENADES,
-                    OPT_DEAD_GRENADES, OPT_HEALTH_FLOOR, OPT_UNSTUCK, OPT_CHAT, OPT_PIPEBOMBS}) {
+    for (int bit : {OPT_FLAG_TIMER, OPT_FLAG_DETAIL, OPT_SPEEDOMETER, OPT_STATUS_HUD, OPT_SPECTATE,
+                    OPT_RESTING_GRENADES, OPT_DEAD_GRENADES, OPT_HEALTH_FLOOR, OPT_UNSTUCK, OPT_CHAT, OPT_PIPEBOMBS}) {
         char row[32];
         snprintf(row, sizeof(row), "| %d (0x%03x) |", bit, bit);
         EXPECT_NE(operatorGuide.find(row), std::string::npos) << row;
@@ -224,7 +224,8 @@ TEST_F(Guides, PackagedConfigurationListsEveryOperatorVariableCommentedOut) {
             if (lines[j].find(name) == std::string::npos || lines[j].rfind("//" + name + " ", 0) != 0) continue;
             found++;
             EXPECT_EQ(lines[j], setting);
-            EXPECT_TRUE(j > 0 && lines[j - 1].rfind("// ", 0) == 0 && lines[j - 1].size() > 3) << name << ": no comment";
+            EXPECT_TRUE(j > 0 && lines[j - 1].rfind("// ", 0) == 0 && lines[j - 1].size() > 3)
+                << name << ": no comment";
         }
         bool written = name == "corvid_version" || name == "corvid_scores";  // set by the plugin, not the operator
         EXPECT_EQ(found, written ? 0 : 1) << name;

@@ -126,12 +126,12 @@ TEST_F(Handshake, ConsoleVariablesRegisterInOrderWithDefaultsAndFlags) {
         int flags;
     };
     const Row rows[] = {
-        {"corvid_version", "2.02.1", 260},     {"corvid_options", "0", 4},
-        {"corvid_triggers", "0", 4},           {"corvid_speedlimit", "0", 4},
-        {"corvid_scores", "0", 260},           {"corvid_foxbotareas", "foxbot\\tfc\\areas\\", 0},
-        {"corvid_fixhudmsgs", "0", 4},         {"corvid_webupdate", "1", 8},
-        {"corvid_mapvote", "0", 8},            {"corvid_mapvotelist", "extend", 8},
-        {"corvid_mapvotetime", "120", 8},      {"corvid_webhost", "", 8},
+        {"corvid_version", "2.02.1", 260}, {"corvid_options", "0", 4},
+        {"corvid_triggers", "0", 4},       {"corvid_speedlimit", "0", 4},
+        {"corvid_scores", "0", 260},       {"corvid_foxbotareas", "foxbot\\tfc\\areas\\", 0},
+        {"corvid_fixhudmsgs", "0", 4},     {"corvid_webupdate", "1", 8},
+        {"corvid_mapvote", "0", 8},        {"corvid_mapvotelist", "extend", 8},
+        {"corvid_mapvotetime", "120", 8},  {"corvid_webhost", "", 8},
     };
     const std::vector<std::string> &order = sim::E().registeredCvars;
     ASSERT_EQ(order.size(), sizeof(rows) / sizeof(rows[0]));

@@ -67,8 +67,8 @@ TEST_F(Hooks, HealthFloorFollowsSwitchAndBit) {
         float expectedHealth;
     };
     const Case cases[] = {
-        {"0", DEAD_NO, 0.5f},     {"0.9", DEAD_NO, 0.5f},  {"128", DEAD_NO, 1.0f},   {"128.7", DEAD_NO, 1.0f},
-        {"-1", DEAD_NO, 0.5f},    {"-128", DEAD_NO, 0.5f}, {"128", DEAD_DYING, 0.5f}, {"255", DEAD_NO, 1.0f},
+        {"0", DEAD_NO, 0.5f},  {"0.9", DEAD_NO, 0.5f},  {"128", DEAD_NO, 1.0f},    {"128.7", DEAD_NO, 1.0f},
+        {"-1", DEAD_NO, 0.5f}, {"-128", DEAD_NO, 0.5f}, {"128", DEAD_DYING, 0.5f}, {"255", DEAD_NO, 1.0f},
     };
     edict_t *player = sim::ConnectPlayer(1, {"alpha"});
     for (const Case &c : cases) {

@@ -81,12 +81,11 @@ TEST_F(InProcess, ResetGivesTheConnectValuesAndKeepsTheConnectName) {
     EXPECT_EQ(record.hudY, 0.5f);
     EXPECT_EQ(record.lastKiller, -1);
     EXPECT_EQ(record.lastVictim, -1);
-    const bool flags[] = {record.pendingKill,         record.pendingDeath,      record.pendingSuicide,
-                          record.pendingSentryLost,   record.pendingSentryKill, record.pendingTeamCapture,
-                          record.pendingEnemyCapture, record.pendingRecord,     record.pendingRoundEnd,
-                          record.announcerOn,         record.pendingPrepare,    record.pendingBlueLeads,
-                          record.pendingRedLeads,     record.pendingTeamTied,   record.pendingTeamWin,
-                          record.pendingTeamOwned};
+    const bool flags[] = {
+        record.pendingKill,       record.pendingDeath,       record.pendingSuicide,      record.pendingSentryLost,
+        record.pendingSentryKill, record.pendingTeamCapture, record.pendingEnemyCapture, record.pendingRecord,
+        record.pendingRoundEnd,   record.announcerOn,        record.pendingPrepare,      record.pendingBlueLeads,
+        record.pendingRedLeads,   record.pendingTeamTied,    record.pendingTeamWin,      record.pendingTeamOwned};
     for (bool flag : flags) EXPECT_FALSE(flag);
     EXPECT_TRUE(record.awaitingSpawn);
     EXPECT_TRUE(record.oneMinuteWarningDue);

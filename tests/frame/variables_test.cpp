@@ -36,16 +36,26 @@ TEST_F(Variables, EveryIdNamesItsVariable) {
         Cvar id;
         const char *name;
     } rows[] = {
-        {Cvar::Version, "corvid_version"},       {Cvar::Options, "corvid_options"},
-        {Cvar::Triggers, "corvid_triggers"},     {Cvar::SpeedLimit, "corvid_speedlimit"},
-        {Cvar::Scores, "corvid_scores"},         {Cvar::FoxbotAreas, "corvid_foxbotareas"},
-        {Cvar::FixHudMsgs, "corvid_fixhudmsgs"}, {Cvar::WebUpdate, "corvid_webupdate"},
-        {Cvar::MapVote, "corvid_mapvote"},       {Cvar::MapVoteList, "corvid_mapvotelist"},
-        {Cvar::MapVoteTime, "corvid_mapvotetime"}, {Cvar::WebHost, "corvid_webhost"},
-        {Cvar::TimeLeft, "mp_timeleft"},         {Cvar::TimeLimit, "mp_timelimit"},
-        {Cvar::ClanBattlePrematch, "tfc_clanbattle_prematch"}, {Cvar::MapCycleFile, "mapcyclefile"},
-        {Cvar::HostName, "hostname"},            {Cvar::Ip, "ip"},
-        {Cvar::Port, "port"},                    {Cvar::VisibleMaxPlayers, "sv_visiblemaxplayers"},
+        {Cvar::Version, "corvid_version"},
+        {Cvar::Options, "corvid_options"},
+        {Cvar::Triggers, "corvid_triggers"},
+        {Cvar::SpeedLimit, "corvid_speedlimit"},
+        {Cvar::Scores, "corvid_scores"},
+        {Cvar::FoxbotAreas, "corvid_foxbotareas"},
+        {Cvar::FixHudMsgs, "corvid_fixhudmsgs"},
+        {Cvar::WebUpdate, "corvid_webupdate"},
+        {Cvar::MapVote, "corvid_mapvote"},
+        {Cvar::MapVoteList, "corvid_mapvotelist"},
+        {Cvar::MapVoteTime, "corvid_mapvotetime"},
+        {Cvar::WebHost, "corvid_webhost"},
+        {Cvar::TimeLeft, "mp_timeleft"},
+        {Cvar::TimeLimit, "mp_timelimit"},
+        {Cvar::ClanBattlePrematch, "tfc_clanbattle_prematch"},
+        {Cvar::MapCycleFile, "mapcyclefile"},
+        {Cvar::HostName, "hostname"},
+        {Cvar::Ip, "ip"},
+        {Cvar::Port, "port"},
+        {Cvar::VisibleMaxPlayers, "sv_visiblemaxplayers"},
     };
     static_assert(sizeof(rows) / sizeof(rows[0]) == static_cast<size_t>(Cvar::Count));
     for (const auto &row : rows) EXPECT_STREQ(CvarName(row.id), row.name);

@@ -30,7 +30,8 @@ protected:
 
 TEST_F(ConfigFiles, PluginFileThenMapFileBeforeEverythingServerActivateReads) {
     PluginConfig({"corvid_forceconsistency models/a.mdl", "corvid_foxbotareas every/"});
-    WriteGameFile("addons/corvid/maps/2fort.cfg", {"corvid_forceconsistency sound/b.wav", "corvid_foxbotareas only2fort/"});
+    WriteGameFile("addons/corvid/maps/2fort.cfg",
+                  {"corvid_forceconsistency sound/b.wav", "corvid_foxbotareas only2fort/"});
     WriteGameFile("addons/corvid/maps/well.cfg", {"corvid_forceconsistency sound/well.wav"});
     StartMap("2fort", 30);
 

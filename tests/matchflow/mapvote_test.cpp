@@ -335,7 +335,9 @@ TEST_F(MapVote, ChoicesTheServerCannotChangeToAreLeftOut) {
           "Map vote: left out \"2fort\"x\": a map name cannot hold blanks, quotes or control characters.",
           "Map vote: left out \"well?\": a map name cannot hold blanks, quotes or control characters.",
           "Map vote: left out \"rock?\": a map name cannot hold blanks, quotes or control characters."}},
-        {"gone;extended", "Corvid Map Vote\n\n", 0,
+        {"gone;extended",
+         "Corvid Map Vote\n\n",
+         0,
          {"Map vote: left out \"gone\": no such map on this server.",
           "Map vote: left out \"extended\": no such map on this server."}},
     };
@@ -419,7 +421,7 @@ TEST_F(MapVote, LongWinningNameIsCutBeforeTheLineEnd) {
 // under a limit of 3e9 minutes keeps the largest limit.
 TEST(MapVoteValues, AbsurdTimesSaturate) {
     struct Case {
-        const char *timeLeft;     // when the vote opens, under a 30-minute limit
+        const char *timeLeft;      // when the vote opens, under a 30-minute limit
         const char *limitAtCount;  // mp_timelimit when "extend" wins
         int startLimit;
         int voteEnd;

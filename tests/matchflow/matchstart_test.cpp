@@ -28,7 +28,8 @@ TEST_F(MatchStart, MovesTheTimeLimitOnlyWhileThePrematchRuns) {
         {"840", "15", "-2", false, 0, nullptr, noPrematch},
         {"540", "14", "5", false, 0, nullptr, prematchOver},  // minutes left exactly the match length
         {"480", "15", "5", false, 0, nullptr, prematchOver},
-        {"541", "14", "5", true, 14.143333f, "timeleft: 541.00 timelimit: 14.00 reallimit: 9.00 newlimit: 14.14", nullptr},
+        {"541", "14", "5", true, 14.143333f, "timeleft: 541.00 timelimit: 14.00 reallimit: 9.00 newlimit: 14.14",
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.timeLeft) + " " + c.timeLimit + " " + c.prematch);

@@ -34,11 +34,11 @@ TEST_F(CollideTest, DeflectTable) {
         vec3_t out;
         int bits;
     } rows[] = {
-        {{100, 0.05f, 0}, {-1, 0, 0}, 1.0f, {0, 0, 0}, 2},       // 0.05 left over becomes exactly 0
-        {{10, 0, -50}, {0, 0, 1}, 1.0f, {10, 0, 0}, 1},          // floor
-        {{0, 0, 100}, {0, 0, -1}, 1.0f, {0, 0, 0}, 0},           // ceiling
-        {{100, 0, 0}, {-1, 0, 0}, 2.0f, {-100, 0, 0}, 2},        // full bounce
-        {{100, 0, 0}, {-0.6f, 0, 0.8f}, 1.0f, {64, 0, 48}, 1},   // slope
+        {{100, 0.05f, 0}, {-1, 0, 0}, 1.0f, {0, 0, 0}, 2},      // 0.05 left over becomes exactly 0
+        {{10, 0, -50}, {0, 0, 1}, 1.0f, {10, 0, 0}, 1},         // floor
+        {{0, 0, 100}, {0, 0, -1}, 1.0f, {0, 0, 0}, 0},          // ceiling
+        {{100, 0, 0}, {-1, 0, 0}, 2.0f, {-100, 0, 0}, 2},       // full bounce
+        {{100, 0, 0}, {-0.6f, 0, 0.8f}, 1.0f, {64, 0, 48}, 1},  // slope
     };
     for (const Row &row : rows) {
         float out[3];
@@ -175,12 +175,9 @@ TEST_F(CollideTest, WaterLevelsAndCurrent) {
         int level;
         float baseX, baseZ;
     } rows[] = {
-        {10, CONTENTS_WATER, 1, 0, 0},
-        {40, CONTENTS_SLIME, 2, 0, 0},
-        {100, CONTENTS_WATER, 3, 0, 0},
-        {40, CONTENTS_CURRENT_180, 2, -100, 0},  // contents -11
-        {100, CONTENTS_CURRENT_0, 3, 150, 0},
-        {10, CONTENTS_CURRENT_UP, 1, 0, 50},
+        {10, CONTENTS_WATER, 1, 0, 0},        {40, CONTENTS_SLIME, 2, 0, 0},
+        {100, CONTENTS_WATER, 3, 0, 0},       {40, CONTENTS_CURRENT_180, 2, -100, 0},  // contents -11
+        {100, CONTENTS_CURRENT_0, 3, 150, 0}, {10, CONTENTS_CURRENT_UP, 1, 0, 50},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.contents * 1000 + row.surface);
@@ -203,9 +200,15 @@ TEST_F(CollideTest, NudgeTablePositions) {
         int position;
         vec3_t offset;
     } rows[] = {
-        {0, {0, 0, -0.125f}}, {9, {-0.125f, -0.125f, -0.125f}}, {16, {0.125f, 0.125f, 0.125f}},
-        {19, {0, 0, 6}},      {23, {-2, 0, 0}},                 {26, {-2, -2, 0}},
-        {27, {-2, 0, 0}},     {52, {2, 2, 6}},                  {53, {0, 0, 0}},
+        {0, {0, 0, -0.125f}},
+        {9, {-0.125f, -0.125f, -0.125f}},
+        {16, {0.125f, 0.125f, 0.125f}},
+        {19, {0, 0, 6}},
+        {23, {-2, 0, 0}},
+        {26, {-2, -2, 0}},
+        {27, {-2, 0, 0}},
+        {52, {2, 2, 6}},
+        {53, {0, 0, 0}},
     };
     for (const Row &row : rows) {
         PM_ResetNudges(3, 0);

@@ -131,6 +131,6 @@ TEST(CourseRun, BunnyHoppingIsHeldToTheCap) {
         }
         covered[k] = world->Record().origin[0] + 3000.0f;
     }
-    EXPECT_GT(covered[1], 2000.0f);              // 800 units/s kept in the air, little ground friction
-    EXPECT_LT(covered[0], covered[1] * 0.5f);    // held to about 282 units/s
+    EXPECT_GT(covered[1], 2000.0f);            // 800 units/s kept in the air, little ground friction
+    EXPECT_LT(covered[0], covered[1] * 0.5f);  // held to about 282 units/s
 }

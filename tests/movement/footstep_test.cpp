@@ -14,26 +14,27 @@ protected:
 };
 
 TEST_F(MaterialTest, LineRules) {
-    Parse("// comment line\n"
-          "m metal1\n"
-          "/M slashed\n"
-          "1 digit\n"
-          "d  dirtwide\n"
-          "  v\tvent7\r\n"
-          "x\n"
-          "   \n"
-          "\n"
-          "T averyverylongname15\n"
-          "g grate9");  // no line break after the name: not taken
+    Parse(
+        "// comment line\n"
+        "m metal1\n"
+        "/M slashed\n"
+        "1 digit\n"
+        "d  dirtwide\n"
+        "  v\tvent7\r\n"
+        "x\n"
+        "   \n"
+        "\n"
+        "T averyverylongname15\n"
+        "g grate9");  // no line break after the name: not taken
     EXPECT_EQ(PM_MaterialCount(), 4);
     struct Row {
         const char *name;
         char letter;
     } rows[] = {
-        {"metal1", 'M'},           {"METAL1", 'M'},   {"dirtwide", 'D'},   {"VENT7", 'V'},
-        {"averyverylon", 'T'},     // the first 12 characters of the 15
-        {"AVERYVERYLONGXYZ", 'T'}, // compared by the first 12
-        {"averyverylo", 'C'},      {"slashed", 'C'},  {"digit", 'C'},      {"grate9", 'C'},
+        {"metal1", 'M'},           {"METAL1", 'M'},  {"dirtwide", 'D'}, {"VENT7", 'V'},
+        {"averyverylon", 'T'},      // the first 12 characters of the 15
+        {"AVERYVERYLONGXYZ", 'T'},  // compared by the first 12
+        {"averyverylo", 'C'},      {"slashed", 'C'}, {"digit", 'C'},    {"grate9", 'C'},
         {"unknown", 'C'},          {"", 'C'},
     };
     for (const Row &row : rows) EXPECT_EQ(PM_LookupMaterial(row.name), row.letter) << row.name;
@@ -96,7 +97,7 @@ TEST_F(MaterialTest, GameDirectoryFile) {
 
 TEST_F(MaterialTest, StepKinds) {
     const char letters[] = "MDVGTSCWX";
-    const int kinds[] = {STEP_METAL, STEP_DIRT, STEP_VENT, STEP_GRATE, STEP_TILE,
+    const int kinds[] = {STEP_METAL, STEP_DIRT,     STEP_VENT,     STEP_GRATE,   STEP_TILE,
                          STEP_SLOSH, STEP_CONCRETE, STEP_CONCRETE, STEP_CONCRETE};
     for (int i = 0; i < 9; i++) EXPECT_EQ(PM_StepKindForMaterial(letters[i]), kinds[i]) << letters[i];
 }
@@ -108,13 +109,13 @@ TEST_F(MaterialTest, GroundTextureNames) {
         char letter;
     } rows[] = {
         {"METAL1", "METAL1", 'M'},
-        {"-0METAL1", "METAL1", 'M'},          // animated: two characters dropped
+        {"-0METAL1", "METAL1", 'M'},  // animated: two characters dropped
         {"+AGRATE1", "GRATE1", 'G'},
-        {"{VENT1", "VENT1", 'V'},             // transparent: one dropped
+        {"{VENT1", "VENT1", 'V'},  // transparent: one dropped
         {"!SLOSH1", "SLOSH1", 'S'},
         {"~TILE1", "TILE1", 'T'},
         {" DIRT1", "DIRT1", 'D'},
-        {"-", "", 'C'},                       // nothing left after the prefix
+        {"-", "", 'C'},  // nothing left after the prefix
         {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL", 'C'},
         {"UNLISTED", "UNLISTED", 'C'},
     };
@@ -168,7 +169,9 @@ TEST_F(FootstepTest, MultiplayerNeedsMoreThan220) {
         int sounds;
         int delay;
     } rows[] = {
-        {220.0f, 1, 1, 0, 300}, {221.0f, 1, 1, 1, 300}, {221.0f, 1, 0, 0, 300},
+        {220.0f, 1, 1, 0, 300},
+        {221.0f, 1, 1, 1, 300},
+        {221.0f, 1, 0, 0, 300},
         {150.0f, 0, 0, 1, 400},  // single player hears every step
     };
     for (const Row &row : rows) {
@@ -235,10 +238,10 @@ TEST_F(FootstepTest, VolumesAndDelaysByGround) {
         float volume;
         int delay;
     } rows[] = {
-        {"DIRT1", 0, 150, "player/pl_dirt", 0.25f, 400},   {"DIRT1", 0, 250, "player/pl_dirt", 0.55f, 300},
-        {"VENT1", 0, 150, "player/pl_duct", 0.4f, 400},    {"VENT1", 0, 250, "player/pl_duct", 0.7f, 300},
-        {"GRATE1", 0, 250, "player/pl_grate", 0.5f, 300},  {"WOOD1", 0, 150, "player/pl_step", 0.2f, 400},
-        {"METAL1", 5, 150, "player/pl_slosh", 0.2f, 400},  {"METAL1", 5, 250, "player/pl_slosh", 0.5f, 300},
+        {"DIRT1", 0, 150, "player/pl_dirt", 0.25f, 400},  {"DIRT1", 0, 250, "player/pl_dirt", 0.55f, 300},
+        {"VENT1", 0, 150, "player/pl_duct", 0.4f, 400},   {"VENT1", 0, 250, "player/pl_duct", 0.7f, 300},
+        {"GRATE1", 0, 250, "player/pl_grate", 0.5f, 300}, {"WOOD1", 0, 150, "player/pl_step", 0.2f, 400},
+        {"METAL1", 5, 150, "player/pl_slosh", 0.2f, 400}, {"METAL1", 5, 250, "player/pl_slosh", 0.5f, 300},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.texture) + " " + std::to_string(row.speed));
@@ -263,8 +266,10 @@ TEST_F(FootstepTest, TileHasAFifthSample) {
         PM_FootstepTimer();
         ASSERT_EQ(world->Last().soundCount, 1);
         std::string sample = world->Last().sounds[0].sample;
-        if (sample == "player/pl_tile5.wav") fifth++;
-        else if (sample.rfind("player/pl_tile", 0) == 0) others++;
+        if (sample == "player/pl_tile5.wav")
+            fifth++;
+        else if (sample.rfind("player/pl_tile", 0) == 0)
+            others++;
     }
     EXPECT_EQ(fifth + others, 100);
     EXPECT_GT(fifth, 5);

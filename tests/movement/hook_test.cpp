@@ -66,12 +66,12 @@ TEST_F(HookTest, CapTable) {
         Vec3 velocity;
         float expectedSpeed;
     } rows[] = {
-        {2.0f, 300.0f, {700, 0, 0}, 564.54f},       // cut to 0.97 * 582
-        {2.0f, 300.0f, {582, 0, 0}, 582.0f},        // exactly the threshold: not cut
-        {2.0f, 300.0f, {583, 0, 0}, 564.54f},       // just above: cut
-        {2.0f, 0.0f, {700, 0, 0}, 700.0f},          // no threshold
-        {1.0f, 300.0f, {200, 0, 250}, 282.27f},     // the vertical component counts
-        {1.0f, 300.0f, {200, 100, 0}, 223.607f},    // below 291: kept
+        {2.0f, 300.0f, {700, 0, 0}, 564.54f},     // cut to 0.97 * 582
+        {2.0f, 300.0f, {582, 0, 0}, 582.0f},      // exactly the threshold: not cut
+        {2.0f, 300.0f, {583, 0, 0}, 564.54f},     // just above: cut
+        {2.0f, 0.0f, {700, 0, 0}, 700.0f},        // no threshold
+        {1.0f, 300.0f, {200, 0, 250}, 282.27f},   // the vertical component counts
+        {1.0f, 300.0f, {200, 100, 0}, 223.607f},  // below 291: kept
     };
     playermove_t &pm = Current();
     for (const Row &row : rows) {

@@ -181,7 +181,7 @@ TEST_F(JumpTest, CrouchUnstickRaisesOutOfTheFloor) {
     pm.origin[2] = 18.03125f - 10.0f;  // ten units into the floor
     PM_FreeCrouchStuck(1);
     EXPECT_EQ(pm.origin[2], 18.03125f);  // ten whole steps up
-    pm.origin[2] = -100.0f;                               // too deep to get out
+    pm.origin[2] = -100.0f;              // too deep to get out
     PM_FreeCrouchStuck(1);
     EXPECT_EQ(pm.origin[2], -100.0f);
 }
@@ -195,11 +195,8 @@ TEST_F(JumpTest, LandingTable) {
         float stepVolume;  // 0: no footstep
         float roll;
     } rows[] = {
-        {600, 0, "", 1, 1.0f, 7.8f},
-        {400, 0, "", 0, 0.85f, 5.2f},
-        {400, 0, "\\tfc\\1", 1, 0.85f, 5.2f},
-        {300, 0, "", 0, 0.0f, 0.0f},
-        {600, 1, "", 0, 0.5f, 7.8f},
+        {600, 0, "", 1, 1.0f, 7.8f}, {400, 0, "", 0, 0.85f, 5.2f}, {400, 0, "\\tfc\\1", 1, 0.85f, 5.2f},
+        {300, 0, "", 0, 0.0f, 0.0f}, {600, 1, "", 0, 0.5f, 7.8f},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.fall * 10 + row.water);
@@ -258,8 +255,10 @@ TEST_F(JumpTest, SplashOnEnteringAndLeavingWater) {
     for (const pmsim::PmStepRecord &r : steps) {
         for (int i = 0; i < r.soundCount; i++) {
             if (strncmp(r.sounds[i].sample, "player/pl_wade", 14) != 0) continue;
-            if (r.sounds[i].volume == 1.0f) splashes++;
-            else wadeSteps++;
+            if (r.sounds[i].volume == 1.0f)
+                splashes++;
+            else
+                wadeSteps++;
         }
     }
     EXPECT_EQ(splashes, 2);

@@ -146,8 +146,8 @@ TEST_F(StepTest, SanitizeRepairsAndReports) {
         PM_SanitizeVelocity();
         EXPECT_EQ(pm.velocity[row.axis], row.expectVelocity);
         EXPECT_EQ(pm.origin[row.axis], 0.0f);
-        std::vector<std::string> messages = world->Messages(
-            row.developer ? pmsim::PmWorld::DEVELOPER_MESSAGES : pmsim::PmWorld::CONSOLE_MESSAGES);
+        std::vector<std::string> messages =
+            world->Messages(row.developer ? pmsim::PmWorld::DEVELOPER_MESSAGES : pmsim::PmWorld::CONSOLE_MESSAGES);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], row.message);
         EXPECT_EQ(world->Messages().size(), 1u);

@@ -15,9 +15,8 @@ TEST_F(Consistency, ModelsAndSpritesByModelPrecacheEverythingElseGeneric) {
         const char *file;
         int precacheKind;  // 0 model, 1 generic
     } cases[] = {
-        {"models/player.mdl", 0},  {"sprites/flag.spr", 0},  {"models/backup.mdl.old", 0},
-        {"sprites/x.sprite", 0},   {"sound/ambience.wav", 1}, {"maps/2fort.bsp", 1},
-        {"models/PLAYER.MDL", 1},  {"gfx/mdl.txt", 1},
+        {"models/player.mdl", 0},  {"sprites/flag.spr", 0}, {"models/backup.mdl.old", 0}, {"sprites/x.sprite", 0},
+        {"sound/ambience.wav", 1}, {"maps/2fort.bsp", 1},   {"models/PLAYER.MDL", 1},     {"gfx/mdl.txt", 1},
     };
     std::vector<std::string> config;
     for (const Case &c : cases) config.push_back(std::string("corvid_forceconsistency ") + c.file);

@@ -29,10 +29,10 @@ protected:
 TEST_F(Locks, ConnectingClientGetsValueThenAliasInTableOrder) {
     Config({"corvid_addcvarlock cl_lw 1", "corvid_addcvarlock cl_lc"});
     EXPECT_EQ(Texts(EventKind::MetaLog), (std::vector<std::string>{"Added lock for cvar/cmd \"cl_lw\" to \"1\".",
-                                                                    "Added lock for cvar/cmd \"cl_lc\"."}));
+                                                                   "Added lock for cvar/cmd \"cl_lc\"."}));
     Connect(1, "Alice", 5);
-    EXPECT_EQ(Texts(EventKind::StuffText, 1),
-              (std::vector<std::string>{"cl_lw 1;", "alias cl_lw \"crvd_wrn cl_lw\";", "alias cl_lc \"crvd_wrn cl_lc\";"}));
+    EXPECT_EQ(Texts(EventKind::StuffText, 1), (std::vector<std::string>{"cl_lw 1;", "alias cl_lw \"crvd_wrn cl_lw\";",
+                                                                        "alias cl_lc \"crvd_wrn cl_lc\";"}));
 
     // The client runs it: the value is forced, and the player's own attempt
     // later only runs crvd_wrn, which the server's game gets as a plain command.
@@ -72,8 +72,8 @@ TEST_F(Locks, LockedCommandIsSwallowedAndLoggedExactMatchOnly) {
         const char *line;
         bool taken;
     } cases[] = {
-        {"nextmap", true},  {"timeleft now", true}, {"NextMap", false},
-        {"nextmap2", false}, {"next", false},       {"say nextmap", false},
+        {"nextmap", true},   {"timeleft now", true}, {"NextMap", false},
+        {"nextmap2", false}, {"next", false},        {"say nextmap", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -103,10 +103,11 @@ TEST_F(Locks, LockedCommandIsSwallowedAndLoggedExactMatchOnly) {
 TEST_F(Locks, DuplicatesKeepTheFirstAndSpecialIsListedOnceAfterTheTable) {
     Config({"corvid_addcvarlock cl_lc", "corvid_addcvarlock cl_lw 1", "corvid_addcvarlock cl_lw 2",
             "corvid_addcvarlock _special", "corvid_addcvarlock _special", "corvid_forceconsistency models/player.mdl"});
-    EXPECT_EQ(Texts(EventKind::MetaLog),
-              (std::vector<std::string>{"Added lock for cvar/cmd \"cl_lc\".", "Added lock for cvar/cmd \"cl_lw\" to \"1\".",
-                                        "Added lock for cvar/cmd \"_special\".", "Added lock for cvar/cmd \"_special\".",
-                                        "Added consistency check for \"models/player.mdl\"."}));
+    EXPECT_EQ(
+        Texts(EventKind::MetaLog),
+        (std::vector<std::string>{"Added lock for cvar/cmd \"cl_lc\".", "Added lock for cvar/cmd \"cl_lw\" to \"1\".",
+                                  "Added lock for cvar/cmd \"_special\".", "Added lock for cvar/cmd \"_special\".",
+                                  "Added consistency check for \"models/player.mdl\"."}));
     Connect(1, "Alice", 5);
     EXPECT_EQ(ShowLocksOutput(1),
               "The following commands are locked:\ncl_lc\ncl_lw \"1\"\n_special\n"
@@ -130,7 +131,8 @@ TEST_F(Locks, RefusedEntriesAreLoggedWithTheReason) {
     } cases[] = {
         {"corvid_addcvarlock", "", lockUsage},  // no argument at all: the usage, nothing stored
         {"corvid_addcvarlock \"\" 1", "Refused lock for cvar/cmd \"\": no name given."},
-        {"corvid_addcvarlock " + name100, "Refused lock for cvar/cmd \"" + name100 + "\": name longer than 99 characters."},
+        {"corvid_addcvarlock " + name100,
+         "Refused lock for cvar/cmd \"" + name100 + "\": name longer than 99 characters."},
         {"corvid_addcvarlock x " + value100, "Refused lock for cvar/cmd \"x\": value longer than 99 characters."},
         {"corvid_addcvarlock " + name99 + " " + value99,
          "Added lock for cvar/cmd \"" + name99 + "\" to \"" + value99 + "\"."},
@@ -284,8 +286,14 @@ TEST_F(Locks, EveryEntryOfAFullTableIsFoundAndTheNextMapsReplaceThem) {
     };
     addLocks("cl_lock");
     Connect(1, "Alice", 5);
-    check({{"cl_lock0", true}, {"cl_lock127", true}, {"cl_lock254", true}, {"cl_lock255", false},
-           {"cl_lock", false}, {"cl_lock2540", false}, {"CL_LOCK1", false}, {"", false}});
+    check({{"cl_lock0", true},
+           {"cl_lock127", true},
+           {"cl_lock254", true},
+           {"cl_lock255", false},
+           {"cl_lock", false},
+           {"cl_lock2540", false},
+           {"CL_LOCK1", false},
+           {"", false}});
 
     sim::ExecuteServerCommand("changelevel well");
     addLocks("sv_other");

@@ -34,10 +34,10 @@ TEST_F(CommandBuffer, CommandsEndAtLineBreaksAndAtSemicolonsOutsideQuotes) {
     } cases[] = {
         {"probe_cmd a\n", {"a"}},
         {"probe_cmd a;probe_cmd b\n", {"a", "b"}},
-        {"probe_cmd \"a;b\" c\n", {"a;b|c"}},                  // quotes keep a ";"
-        {"probe_cmd \"a\nprobe_cmd b\"\n", {"a", "b\""}},      // a line break ends even a quoted text
+        {"probe_cmd \"a;b\" c\n", {"a;b|c"}},              // quotes keep a ";"
+        {"probe_cmd \"a\nprobe_cmd b\"\n", {"a", "b\""}},  // a line break ends even a quoted text
         {"probe_cmd a\rprobe_cmd b\n", {"a", "b"}},
-        {"probe_cmd a;;\n;probe_cmd b", {"a", "b"}},           // empty commands are nothing
+        {"probe_cmd a;;\n;probe_cmd b", {"a", "b"}},  // empty commands are nothing
         {"", {}},
     };
     for (const Case &c : cases) {

@@ -127,7 +127,7 @@ TEST(Secrets, MaskedAfterTheirNameAndWhereverTheirValueShows) {
         {"my_password x;y", "my_password ********;y"},
         {"the rcon is hunter2!", "the rcon is ********!"},
         {"hunter2x xhunter2 hunter", "hunter2x xhunter2 hunter"},  // only the whole word
-        {"frame ab 1", "frame ab 1"},  // a short value is masked only after its name
+        {"frame ab 1", "frame ab 1"},                              // a short value is masked only after its name
         {"password", "password"},
         {"passwords are set", "passwords are set"},
         {"corvid_options 2047", "corvid_options 2047"},
@@ -190,7 +190,8 @@ TEST(Secrets, NoOutputShowsAPassword) {
             EXPECT_EQ(output->find("joinme"), std::string::npos) << *output;
         }
         EXPECT_NE(run.out.find("********"), std::string::npos);
-        EXPECT_NE(run.err.find("secrets.scn:11: expect chat Alice contains \"********, join with x\""), std::string::npos)
+        EXPECT_NE(run.err.find("secrets.scn:11: expect chat Alice contains \"********, join with x\""),
+                  std::string::npos)
             << run.err;
     }
 }
@@ -218,16 +219,36 @@ TEST(ClientFilter, RefusesFromTheServerWhatTodaysClientsRefuse) {
         bool refused;
     };
     const Row rows[] = {
-        {"connect 10.0.0.1", false, true}, {"RETRY", false, true},          {"connect", true, true},
-        {"alias a \"b\"", true, true},      {"alias a \"b\"", false, false}, {"  bind k kill", true, true},
-        {"unbind k", true, true},           {"unbindall", true, true},       {"say hi", true, true},
-        {"say_team hi", true, true},        {"exec autoexec.cfg", true, true}, {"kill", true, true},
-        {"quit", true, true},               {"developer 1", true, true},     {"rate 25000", true, true},
-        {"setinfo a b", true, true},        {"fps_max 99", true, true},      {"sensitivity 2", true, true},
-        {"cl_lw 1", true, true},            {"cl_lw 1", false, false},       {"Gl_vsync 0", true, true},
-        {"r_decals 0", true, true},         {"m_yaw 1", true, true},         {"hud_centerid 0", true, true},
-        {"rates", true, false},             {"sayit", true, false},          {"echo hi", true, false},
-        {"strigger_kill", true, false},     {"model gordon", true, false},   {"", true, false},
+        {"connect 10.0.0.1", false, true},
+        {"RETRY", false, true},
+        {"connect", true, true},
+        {"alias a \"b\"", true, true},
+        {"alias a \"b\"", false, false},
+        {"  bind k kill", true, true},
+        {"unbind k", true, true},
+        {"unbindall", true, true},
+        {"say hi", true, true},
+        {"say_team hi", true, true},
+        {"exec autoexec.cfg", true, true},
+        {"kill", true, true},
+        {"quit", true, true},
+        {"developer 1", true, true},
+        {"rate 25000", true, true},
+        {"setinfo a b", true, true},
+        {"fps_max 99", true, true},
+        {"sensitivity 2", true, true},
+        {"cl_lw 1", true, true},
+        {"cl_lw 1", false, false},
+        {"Gl_vsync 0", true, true},
+        {"r_decals 0", true, true},
+        {"m_yaw 1", true, true},
+        {"hud_centerid 0", true, true},
+        {"rates", true, false},
+        {"sayit", true, false},
+        {"echo hi", true, false},
+        {"strigger_kill", true, false},
+        {"model gordon", true, false},
+        {"", true, false},
     };
     for (const Row &row : rows)
         EXPECT_EQ(sim::RefusedFromServer(row.line, row.filtering), row.refused)
@@ -254,14 +275,14 @@ TEST(Screens, AHudTextStaysForItsFadesAndHold) {
         int effect;
         float fadeIn, hold, fadeOut;
         const char *text;
-        double now;       // the text arrived at 10 s
+        double now;  // the text arrived at 10 s
         bool visible;
     };
     const Row rows[] = {
-        {0, 0.0f, 2.0f, 0.0f, "x", 10.0, true},     {0, 0.0f, 2.0f, 0.0f, "x", 11.99, true},
-        {0, 0.0f, 2.0f, 0.0f, "x", 12.0, false},    {0, 0.5f, 2.0f, 1.0f, "x", 13.4, true},
-        {0, 0.5f, 2.0f, 1.0f, "x", 13.5, false},    {0, 0.0f, 2.0f, 0.0f, "x", 9.9, false},
-        {2, 0.1f, 1.0f, 0.0f, "abcd", 11.3, true},  {2, 0.1f, 1.0f, 0.0f, "abcd", 11.41, false},
+        {0, 0.0f, 2.0f, 0.0f, "x", 10.0, true},    {0, 0.0f, 2.0f, 0.0f, "x", 11.99, true},
+        {0, 0.0f, 2.0f, 0.0f, "x", 12.0, false},   {0, 0.5f, 2.0f, 1.0f, "x", 13.4, true},
+        {0, 0.5f, 2.0f, 1.0f, "x", 13.5, false},   {0, 0.0f, 2.0f, 0.0f, "x", 9.9, false},
+        {2, 0.1f, 1.0f, 0.0f, "abcd", 11.3, true}, {2, 0.1f, 1.0f, 0.0f, "abcd", 11.41, false},
     };
     for (const Row &row : rows) {
         sim::ScreenHud text;

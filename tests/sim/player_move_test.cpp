@@ -51,10 +51,10 @@ const char FLOOR[] = "world solid -1024 -1024 -64 1024 1024 0\nmap 2fort\ncvar c
 
 TEST(PlayerMovement, OneCommandAFrameAndInitOnceALevel) {
     PlayResult run = Play("dispatch.scn", std::string(FLOOR) +
-                                       "connect Alice\nspawn Alice scout blue\nset Alice origin=0,0,36.03125\n"
-                                       "move Alice forward=400 count=5\n"
-                                       "frame 4\n"  // his client keeps sending: idle commands
-                                       "map 2fort\nmove Alice count=3\n");
+                                              "connect Alice\nspawn Alice scout blue\nset Alice origin=0,0,36.03125\n"
+                                              "move Alice forward=400 count=5\n"
+                                              "frame 4\n"  // his client keeps sending: idle commands
+                                              "map 2fort\nmove Alice count=3\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(HookCalls("PM_Move"), 12);
     EXPECT_EQ(HookCalls("PM_Init"), 2);
@@ -62,12 +62,12 @@ TEST(PlayerMovement, OneCommandAFrameAndInitOnceALevel) {
 
 TEST(PlayerMovement, OtherPlayersBlockAndAreTouched) {
     PlayResult run = Play("block.scn", std::string(FLOOR) +
-                                    "connect Alice\nconnect Bob\nspawn Alice scout blue\nspawn Bob soldier red\n"
-                                    "set Alice origin=0,0,36.03125\nset Bob origin=100,0,36.03125\n"
-                                    "move Alice forward=400 count=60 quiet\n"
-                                    "expect field Alice origin 67.97,0,36.03~0.01\n"
-                                    "expect field Bob origin 100,0,36.03~0.01\n"
-                                    "expect field Alice origin 100,0,36~1\n");
+                                           "connect Alice\nconnect Bob\nspawn Alice scout blue\nspawn Bob soldier red\n"
+                                           "set Alice origin=0,0,36.03125\nset Bob origin=100,0,36.03125\n"
+                                           "move Alice forward=400 count=60 quiet\n"
+                                           "expect field Alice origin 67.97,0,36.03~0.01\n"
+                                           "expect field Bob origin 100,0,36.03~0.01\n"
+                                           "expect field Alice origin 100,0,36~1\n");
     EXPECT_EQ(run.status, 1) << run.err;  // the last line is meant to fail, with what was there
     EXPECT_NE(run.err.find("block.scn:13: expect field Alice origin 100,0,36~1: origin is 67.9688,0,36.0312"),
               std::string::npos)
@@ -78,8 +78,8 @@ TEST(PlayerMovement, OtherPlayersBlockAndAreTouched) {
 }
 
 TEST(PlayerMovement, NothingMovesOnAServerWhereNobodyWasMoved) {
-    PlayResult first = Play("first.scn", std::string(FLOOR) +
-                                      "connect Alice\nspawn Alice scout blue\nmove Alice count=3\n");
+    PlayResult first =
+        Play("first.scn", std::string(FLOOR) + "connect Alice\nspawn Alice scout blue\nmove Alice count=3\n");
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(HookCalls("PM_Move"), 3);
     PlayResult second = Play("second.scn", std::string(FLOOR) + "connect Alice\nspawn Alice scout blue\nframe 10\n");

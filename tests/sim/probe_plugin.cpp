@@ -136,8 +136,9 @@ static void ClientCommand(edict_t *ed) {
         TraceResult trace;
         engine.pfnTraceLine(start, end, 0x100, ed, &trace);
         const char *hit = !trace.pHit ? "nothing"
-                          : engine.pfnEntOffsetOfPEntity(trace.pHit) == 0 ? "the world"
-                                                                          : (globals->pStringBase + trace.pHit->v.netname);
+                          : engine.pfnEntOffsetOfPEntity(trace.pHit) == 0
+                              ? "the world"
+                              : (globals->pStringBase + trace.pHit->v.netname);
         snprintf(text, sizeof(text), "aim: %s, contents here %d there %d\n", hit, engine.pfnPointContents(start),
                  engine.pfnPointContents(trace.vecEndPos));
         engine.pfnClientPrintf(ed, print_console, text);

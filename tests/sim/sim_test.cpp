@@ -23,12 +23,16 @@ namespace {
 // Control bytes and bytes above 127 separate words as in the engine; they
 // once made the tokenizer push empty words without end.
 TEST(CommandLine, TokenizeSeparatesAtControlAndHighBytes) {
-    sim::CommandArgs args = sim::Tokenize("say a\x01" "b\xe0\xff c");
+    sim::CommandArgs args = sim::Tokenize(
+        "say a\x01"
+        "b\xe0\xff c");
     ASSERT_EQ(args.argv.size(), 4u);
     EXPECT_EQ(args.argv[1], "a");
     EXPECT_EQ(args.argv[2], "b");
     EXPECT_EQ(args.argv[3], "c");
-    EXPECT_EQ(args.args, "a\x01" "b\xe0\xff c");
+    EXPECT_EQ(args.args,
+              "a\x01"
+              "b\xe0\xff c");
     EXPECT_EQ(sim::Tokenize("\x80\x7f").argv.size(), 1u);  // DEL (127) is a word character
 }
 
@@ -53,7 +57,8 @@ TEST(ClientConsole, BuiltInsThenAliasesThenVariablesThenServer) {
     EXPECT_EQ(console.cvars["cl_lw"], "1");
     EXPECT_EQ(console.cvars["cl_lc"], "0");
     std::vector<std::string> sent = console.TakeOutgoing();
-    std::vector<std::string> expected = {"crvd_wrn cl_lw", "setinfo \"cl_lc\" \"0\"", "unknown_cmd a b", "strigger_kill"};
+    std::vector<std::string> expected = {"crvd_wrn cl_lw", "setinfo \"cl_lc\" \"0\"", "unknown_cmd a b",
+                                         "strigger_kill"};
     EXPECT_EQ(sent, expected);
 }
 
@@ -100,7 +105,7 @@ TEST(ClientConsole, StuffedTextIsFilteredAsTheClientDoes) {
 }
 
 class WorldTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         sim::ResetEngine(4);
         sim::ClearWorld();
@@ -338,20 +343,23 @@ TEST(Scenario, ProblemsNameFileLineAndWhatWasSeen) {
     EXPECT_NE(unknown.err.find("unknown.scn:3: unknown player \"Bob\" (connected: Alice)"), std::string::npos)
         << unknown.err;
 
-    ScenarioRun unmet = PlayScenario("unmet.scn",
-                            "map 2fort\nconnect Alice\nstuff Alice \"say hi;\"\nexpect stuffed Alice \"say ho;\"\n"
-                            "expect stuffed Alice \"say hi;\"\n");
+    ScenarioRun unmet =
+        PlayScenario("unmet.scn",
+                     "map 2fort\nconnect Alice\nstuff Alice \"say hi;\"\nexpect stuffed Alice \"say ho;\"\n"
+                     "expect stuffed Alice \"say hi;\"\n");
     EXPECT_EQ(unmet.status, 1);
-    EXPECT_NE(unmet.err.find("unmet.scn:4: expect stuffed Alice \"say ho;\": not seen; saw \"corvidconfig;\", \"say hi;\""),
-              std::string::npos)
+    EXPECT_NE(
+        unmet.err.find("unmet.scn:4: expect stuffed Alice \"say ho;\": not seen; saw \"corvidconfig;\", \"say hi;\""),
+        std::string::npos)
         << unmet.err;
     EXPECT_EQ(unmet.err.find("unmet.scn:5"), std::string::npos) << unmet.err;
 }
 
 TEST(Scenario, ExpectationsLookOnlyAtWhatHappenedSinceTheLastBatch) {
-    ScenarioRun run = PlayScenario("window.scn",
-                          "map 2fort\nconnect Alice\nstuff Alice \"one;\"\nexpect stuffed Alice \"one;\"\n"
-                          "stuff Alice \"two;\"\nexpect not stuffed Alice \"one;\"\nexpect stuffed Alice \"two;\"\n");
+    ScenarioRun run =
+        PlayScenario("window.scn",
+                     "map 2fort\nconnect Alice\nstuff Alice \"one;\"\nexpect stuffed Alice \"one;\"\n"
+                     "stuff Alice \"two;\"\nexpect not stuffed Alice \"one;\"\nexpect stuffed Alice \"two;\"\n");
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -378,8 +386,9 @@ TEST(Scenario, AnyMatchesEveryTextSent) {
 }
 
 TEST(Scenario, CountsAndOrder) {
-    const std::string setup = "map 2fort\nconnect Alice\nframe\nexpect stuffed Alice \"corvidconfig;\"\n"
-                              "stuff Alice \"one;\"\nstuff Alice \"two;\"\nstuff Alice \"one;\"\n";
+    const std::string setup =
+        "map 2fort\nconnect Alice\nframe\nexpect stuffed Alice \"corvidconfig;\"\n"
+        "stuff Alice \"one;\"\nstuff Alice \"two;\"\nstuff Alice \"one;\"\n";
     ScenarioRun met = PlayScenario("order.scn", setup +
                                                     "expect 2 times stuffed Alice \"one;\"\n"
                                                     "expect 0 times stuffed Alice \"three;\"\n"
@@ -400,8 +409,10 @@ TEST(Scenario, CountsAndOrder) {
                                                           "END\n");
     EXPECT_EQ(unmet.status, 1);
     EXPECT_TRUE(Has(unmet.err, "unordered.scn:8: expect 1 times stuffed Alice \"one;\": seen 2 time(s)")) << unmet.err;
-    EXPECT_TRUE(Has(unmet.err, "unordered.scn:12: expect order: \"stuffed Alice \"two;\"\" not seen after "
-                                 "\"stuffed Alice \"one;\"\"")) << unmet.err;
+    EXPECT_TRUE(Has(unmet.err,
+                    "unordered.scn:12: expect order: \"stuffed Alice \"two;\"\" not seen after "
+                    "\"stuffed Alice \"one;\"\""))
+        << unmet.err;
 
     ScenarioRun wrong = PlayScenario("badorder.scn", "map 2fort\nexpect order <<END\nnot log x\nlog y\nEND\n");
     EXPECT_EQ(wrong.status, 2);
@@ -425,7 +436,8 @@ TEST(Scenario, LongStretchLosesItsOldestEventsAndSaysSo) {
                                    options);
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(Has(run.err, "stretch.scn:10")) << run.err;
-    EXPECT_TRUE(Has(run.err, "stretch.scn:11: expect not hud Alice 12 \"never sent\": cannot be told: the ")) << run.err;
+    EXPECT_TRUE(Has(run.err, "stretch.scn:11: expect not hud Alice 12 \"never sent\": cannot be told: the "))
+        << run.err;
     EXPECT_TRUE(Has(run.err, "stretch.scn:12: expect 60 times hud Alice 12 any: cannot be counted")) << run.err;
 }
 
@@ -476,7 +488,8 @@ TEST(Scenario, DroppingSpentEventsKeepsTheScreensPage) {
     const char *const modes[] = {"", "--compact-every 1 "};
     for (int i = 0; i < 2; i++) {
         std::string page = ::testing::TempDir() + "corvid-screens-" + std::to_string(i) + ".html";
-        ScenarioRun run = RunSimulator(std::string(modes[i]) + "--server " + folder + " --screens " + page + " " + example);
+        ScenarioRun run =
+            RunSimulator(std::string(modes[i]) + "--server " + folder + " --screens " + page + " " + example);
         ASSERT_EQ(run.status, 0) << modes[i];
         std::ifstream in(page, std::ios::binary);
         pages[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -535,8 +548,9 @@ TEST(EngineRules, EveryBrokenMessageRuleIsAFatalErrorNamingTheCall) {
     }
     engine.pfnMessageBegin(MSG_ALL, sayText, nullptr, nullptr);
     engine.pfnMessageBegin(MSG_ALL, SVC_TEMPENTITY, nullptr, nullptr);
-    EXPECT_EQ(sim::E().fatalErrors.back(),
-              call + "MSG_ALL, 23, no edict): a message was begun while message 64 SayText of the plugin is still open");
+    EXPECT_EQ(
+        sim::E().fatalErrors.back(),
+        call + "MSG_ALL, 23, no edict): a message was begun while message 64 SayText of the plugin is still open");
     engine.pfnMessageEnd();
 }
 
@@ -545,10 +559,12 @@ TEST(EngineRules, EveryBrokenMessageRuleIsAFatalErrorNamingTheCall) {
 TEST(Scenario, StrictRunStopsWhereTheRealServerWould) {
     sim::ScenarioOptions options;
     options.pluginPath = CORVID_PROBE_PLUGIN;
-    const std::string text = "map 2fort\nconnect Alice\ncmd Alice probe_bad_message\n"
-                             "expect chat Alice \"Probe: too late\"\n";
-    const std::string named = "the plugin called pfnMessageBegin(MSG_ALL, 75 SayText, edict 1): Invalid message; "
-                              "cannot use broadcast message with a target entity";
+    const std::string text =
+        "map 2fort\nconnect Alice\ncmd Alice probe_bad_message\n"
+        "expect chat Alice \"Probe: too late\"\n";
+    const std::string named =
+        "the plugin called pfnMessageBegin(MSG_ALL, 75 SayText, edict 1): Invalid message; "
+        "cannot use broadcast message with a target entity";
     options.strict = true;
     ScenarioRun strict = PlayScenario("fatal.scn", text, options);
     EXPECT_EQ(strict.status, 1);
@@ -584,10 +600,10 @@ TEST(EngineCvars, PointerIsTheRecordEveryChangeUpdates) {
         {"as registered", "corvid_probe", [](const enginefuncs_t &) {}, "3", 3.0f},
         {"console line", "corvid_probe", [](const enginefuncs_t &) { sim::ExecuteServerCommand("corvid_probe 7.5"); },
          "7.5", 7.5f},
-        {"pfnCVarSetFloat", "corvid_probe", [](const enginefuncs_t &e) { e.pfnCVarSetFloat("corvid_probe", 2.0f); }, "2",
-         2.0f},
-        {"pfnCVarSetString", "corvid_probe",
-         [](const enginefuncs_t &e) { e.pfnCVarSetString("corvid_probe", "-1"); }, "-1", -1.0f},
+        {"pfnCVarSetFloat", "corvid_probe", [](const enginefuncs_t &e) { e.pfnCVarSetFloat("corvid_probe", 2.0f); },
+         "2", 2.0f},
+        {"pfnCVarSetString", "corvid_probe", [](const enginefuncs_t &e) { e.pfnCVarSetString("corvid_probe", "-1"); },
+         "-1", -1.0f},
         {"game's, as registered", "mp_timeleft", [](const enginefuncs_t &) {}, "0", 0.0f},
         {"game's, set by the game", "mp_timeleft", [](const enginefuncs_t &) { sim::SetCvar("mp_timeleft", "1795"); },
          "1795", 1795.0f},

@@ -50,7 +50,8 @@ protected:
     void PluginConfig(const std::vector<std::string> &lines) { WriteGameFile("addons/corvid/corvid.cfg", lines); }
 
     // A client connects into the slot (whoever was in it leaves first).
-    static edict_t *Connect(int index, const std::string &name, int userId, sim::ClientKind kind = sim::ClientKind::Human) {
+    static edict_t *Connect(int index, const std::string &name, int userId,
+                            sim::ClientKind kind = sim::ClientKind::Human) {
         if (sim::E().clients[index].connected) sim::ServerDisconnect(index, "slot taken over");
         sim::ConnectOptions options;
         options.name = name;

@@ -27,7 +27,7 @@ struct AreaFile {
     int version = 1;
     int declared = -1;  // -1: the number of areas
     std::vector<AreaSpec> areas;
-    size_t cutTo = 0;   // 0: whole file
+    size_t cutTo = 0;  // 0: whole file
 
     std::string Bytes() const {
         std::string bytes(AREA_HEADER_SIZE, '\0');
@@ -50,7 +50,7 @@ struct AreaFile {
 };
 
 class Areas : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         char pattern[] = "/tmp/corvid-areas-XXXXXX";
@@ -74,8 +74,10 @@ class Areas : public InProcess {
         sim::StartMap(map, 30);
         std::vector<std::string> lines;
         for (const sim::Event &event : sim::E().events)
-            if (event.kind == EventKind::MetaError) lines.push_back("error: " + event.text);
-            else if (event.kind == EventKind::MetaLog) lines.push_back("message: " + event.text);
+            if (event.kind == EventKind::MetaError)
+                lines.push_back("error: " + event.text);
+            else if (event.kind == EventKind::MetaLog)
+                lines.push_back("message: " + event.text);
         return lines;
     }
     int At(float x, float y, float z) {
@@ -177,9 +179,9 @@ TEST_F(Areas, StackedAreasChooseTheNearestMiddle) {
     Start("stack");
     EXPECT_EQ(At(50, 50, 10), 0);
     EXPECT_EQ(At(50, 50, 140), 1);
-    EXPECT_EQ(At(50, 50, 75), 0);      // 75 from each: the earlier one
-    EXPECT_EQ(At(50, 50, 75.9f), 1);   // 75.9 and 74.1 truncate to 75 and 74
-    EXPECT_EQ(At(50, 50, 74.5f), 0);   // 74 and 75
+    EXPECT_EQ(At(50, 50, 75), 0);            // 75 from each: the earlier one
+    EXPECT_EQ(At(50, 50, 75.9f), 1);         // 75.9 and 74.1 truncate to 75 and 74
+    EXPECT_EQ(At(50, 50, 74.5f), 0);         // 74 and 75
     EXPECT_EQ(At(50, 50, -20000), NO_AREA);  // 9999 units or more away: never chosen
 }
 

@@ -6,13 +6,13 @@
 #include "tracking/objectives.h"
 
 class CaptureFlow : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::E().globals.time = 10.0f;
         sim::StartMap("2fort", 30);
-        KeyValueData data{const_cast<char *>("item_tfgoal"), const_cast<char *>("pausetime"),
-                          const_cast<char *>("30"), 0};
+        KeyValueData data{const_cast<char *>("item_tfgoal"), const_cast<char *>("pausetime"), const_cast<char *>("30"),
+                          0};
         sim::KeyValue(sim::CreateEntity("item_tfgoal"), &data);
         sim::SetCvar("corvid_options", "11");
         JoinTeam(1, "Ann", 1);

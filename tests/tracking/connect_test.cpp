@@ -15,7 +15,7 @@ static std::string Welcome(const std::string &name, int minutes, const std::stri
 }
 
 class Connect : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -99,6 +99,7 @@ TEST(ConnectBuilt, InconsistentFileLogsTheNameLiterally) {
     sim::InconsistentFile(player, "models/player.mdl", reason);
     auto lines = sim::EventsOf(EventKind::ServerLog);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]->text, "\"50%s of %d<17><STEAM_0:1:99><>\" disconnected, inconsistency on \"models/player.mdl\"\n");
+    EXPECT_EQ(lines[0]->text,
+              "\"50%s of %d<17><STEAM_0:1:99><>\" disconnected, inconsistency on \"models/player.mdl\"\n");
     sim::UnloadPlugin();
 }

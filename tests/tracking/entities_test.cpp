@@ -14,7 +14,7 @@ static void Key(edict_t *ed, const char *className, const char *key, const char 
 }
 
 class Entities : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -120,8 +120,9 @@ TEST_F(Entities, GrenadesOfTheDeadAreRemoved) {
         edict_t *owner;
         bool removed;
     } cases[] = {
-        {"normalgrenade", owner, true}, {"caltropgrenade", owner, true}, {"napalmgrenade", owner, true},
-        {"tf_weapon_normalgrenade", owner, false}, {"normalgrenade", nullptr, false}, {"normalgrenade", stray, false},
+        {"normalgrenade", owner, true},    {"caltropgrenade", owner, true},
+        {"napalmgrenade", owner, true},    {"tf_weapon_normalgrenade", owner, false},
+        {"normalgrenade", nullptr, false}, {"normalgrenade", stray, false},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.className);
@@ -158,9 +159,9 @@ TEST_F(Entities, RestingWeaponGrenadesUnderGeometry) {
         float dmg;
         int traces;
     } cases[] = {
-        {100.0f, 0.0f, 180.0f, 1},   // open ground: untouched
-        {0.5f, -1.0f, 180.0f, 2},    // blocked, free once lowered
-        {-0.5f, -1.0f, 0.0f, 2},     // blocked even after lowering
+        {100.0f, 0.0f, 180.0f, 1},  // open ground: untouched
+        {0.5f, -1.0f, 180.0f, 2},   // blocked, free once lowered
+        {-0.5f, -1.0f, 0.0f, 2},    // blocked even after lowering
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.ceiling);

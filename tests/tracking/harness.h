@@ -33,7 +33,7 @@ inline edict_t *JoinTeam(int index, const std::string &name, int team) {
 }
 
 class InProcess : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { BootInProcess(); }
     void TearDown() override {
         corvid_test::ExpectNoFatalErrors();

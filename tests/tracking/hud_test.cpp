@@ -59,7 +59,7 @@ TEST(SpeedometerText, Cases) {
 }
 
 class StatusHud : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -173,9 +173,9 @@ TEST_F(StatusHud, OtherModes) {
 TEST_F(StatusHud, SentOnlyOnChange) {
     hudMode = HUDMODE_FLAGS;
     PlayerTable[1].hudOn = true;
-    PlayerTable[1].hudColor[0] = 300.0f;   // out of range: the integer's low byte
+    PlayerTable[1].hudColor[0] = 300.0f;  // out of range: the integer's low byte
     PlayerTable[1].hudColor[1] = -1.0f;
-    PlayerTable[1].hudColor[2] = 1e20f;    // far out: no overflow
+    PlayerTable[1].hudColor[2] = 1e20f;  // far out: no overflow
     sim::E().events.clear();
     for (int i = 0; i < 30; i++) sim::RunFrame(0.01f);  // within one second: the timers do not move
     std::vector<const sim::Event *> sent = PluginMessages(SVC_TEMPENTITY);
@@ -262,13 +262,12 @@ TEST_F(StatusHud, BotsAndProxiesGetNoHud) {
 // next frame must send the new text, equal to a fresh build. Colour and
 // position are no inputs of the texts: alone they send nothing, as before.
 class HudInputs : public StatusHud {
-  public:
+public:
     static constexpr int STATUS = 12, SPEEDO = 10;  // channels
     using StatusHud::viewer;
     edict_t *ann = nullptr;
 
-  protected:
-
+protected:
     void SetUp() override {
         StatusHud::SetUp();
         ann = sim::EdictOf(2);
@@ -330,14 +329,14 @@ class HudInputs : public StatusHud {
 };
 
 TEST_F(HudInputs, EachInputAloneChangesTheText) {
-    using Step = void (*)(HudInputs &t);
+    using Step = void (*)(HudInputs & t);
     const Step none = [](HudInputs &) {};
     struct Case {
         const char *input;
-        Step prepare;       // part of the scene, before the frames that send nothing
-        Step change;        // the one input changed
-        int channel;        // where the change shows; 0: nothing is sent
-        bool sameText;      // sent again unchanged (the respawn resend)
+        Step prepare;   // part of the scene, before the frames that send nothing
+        Step change;    // the one input changed
+        int channel;    // where the change shows; 0: nothing is sent
+        bool sameText;  // sent again unchanged (the respawn resend)
     };
     const Case cases[] = {
         {"seconds of time left", none, [](HudInputs &) { sim::SetCvar("mp_timeleft", "724"); }, STATUS},
@@ -356,8 +355,8 @@ TEST_F(HudInputs, EachInputAloneChangesTheText) {
              ObjectiveTable[2].carrierUserId = sim::E().clients[1].userId;
          },
          STATUS},
-        {"carrier's slot taken by another player", none,
-         [](HudInputs &) { sim::E().clients[2].userId += 100; }, STATUS},
+        {"carrier's slot taken by another player", none, [](HudInputs &) { sim::E().clients[2].userId += 100; },
+         STATUS},
         {"carrier's name", none, [](HudInputs &t) { t.ann->v.netname = sim::AllocString("Annabel"); }, STATUS},
         {"carrier's name rewritten in place", none,
          [](HudInputs &t) { const_cast<char *>(sim::StringOf(t.ann->v.netname))[0] = 'E'; }, STATUS},

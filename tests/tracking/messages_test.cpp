@@ -12,7 +12,7 @@
 using sim::EventKind;
 
 class DeathNotices : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -82,12 +82,12 @@ TEST_F(DeathNotices, IndexesOutsideThePlayerTableWriteNothingThere) {
     EXPECT_TRUE(PlayerTable[1].pendingDeath);
 
     sim::SendDeathNotice(255, 255, "world");  // suicide of nobody
-    sim::SendDeathNotice(200, 1, "world");     // killer without an entity: nobody credited
+    sim::SendDeathNotice(200, 1, "world");    // killer without an entity: nobody credited
     EXPECT_TRUE(PlayerTable[1].pendingDeath);
 }
 
 class TeamScores : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -179,7 +179,7 @@ TEST(UserMessageLookup, RepeatedUntilTheGameRegistered) {
 // Through the built library: what the game writes reaches the engine item for
 // item, every hook answers "ignored", and the HudTextPro repeat follows the switch.
 class BuiltPlugin : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(sim::BootServer(4, &error)) << error;

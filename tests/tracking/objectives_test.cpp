@@ -21,7 +21,7 @@ static void Deliver(Via via, int to, const std::string &text) {
 
 // Slots: 1 blue (the usual receiver), 2 red, 3 yellow, 4 blue, 5 spectator.
 class Objectives : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -142,19 +142,19 @@ TEST_F(Objectives, CapturePointTexts) {
         int point;
         int owner;
     } rules[] = {
-        {Via::HudText, "#war_u_stole_1", 1, 0},    {Via::HudText, "#war_uhave_flag1", 1, 0},
-        {Via::HudText, "#war_u_stole_2", 2, 0},    {Via::HudText, "#war_uhave_flag_2", 2, 0},
-        {Via::HudText, "#war_u_stole_3", 3, 0},    {Via::HudText, "#war_uhave_flag_3", 3, 0},
-        {Via::HudText, "#war_u_stole_4", 4, 0},    {Via::HudText, "#war_uhave_flag4", 4, 0},
-        {Via::HudText, "#war_usec_flag1", 1, -1},  {Via::HudText, "#war_uret_flag1", 1, -1},
-        {Via::HudText, "#war_usec_flag2", 2, -1},  {Via::HudText, "#war_uret_flag2", 2, -1},
-        {Via::HudText, "#war_usec_flag3", 3, -1},  {Via::HudText, "#war_uret_flag3", 3, -1},
-        {Via::HudText, "#war_usec_flag4", 4, -1},  {Via::HudText, "#war_uret_flag4", 4, -1},
-        {Via::TextMsg, "#cz_rcap1", 1, 2},          {Via::TextMsg, "#cz_rcap2", 2, 2},
-        {Via::TextMsg, "#cz_rcap3", 3, 2},          {Via::TextMsg, "#cz_rcap4", 4, 2},
-        {Via::TextMsg, "#cz_rcap5", 5, 2},          {Via::TextMsg, "#cz_bcap1", 1, 1},
-        {Via::TextMsg, "#cz_bcap2", 2, 1},          {Via::TextMsg, "#cz_bcap3", 3, 1},
-        {Via::TextMsg, "#cz_bcap4", 4, 1},          {Via::TextMsg, "#cz_bcap5", 5, 1},
+        {Via::HudText, "#war_u_stole_1", 1, 0},   {Via::HudText, "#war_uhave_flag1", 1, 0},
+        {Via::HudText, "#war_u_stole_2", 2, 0},   {Via::HudText, "#war_uhave_flag_2", 2, 0},
+        {Via::HudText, "#war_u_stole_3", 3, 0},   {Via::HudText, "#war_uhave_flag_3", 3, 0},
+        {Via::HudText, "#war_u_stole_4", 4, 0},   {Via::HudText, "#war_uhave_flag4", 4, 0},
+        {Via::HudText, "#war_usec_flag1", 1, -1}, {Via::HudText, "#war_uret_flag1", 1, -1},
+        {Via::HudText, "#war_usec_flag2", 2, -1}, {Via::HudText, "#war_uret_flag2", 2, -1},
+        {Via::HudText, "#war_usec_flag3", 3, -1}, {Via::HudText, "#war_uret_flag3", 3, -1},
+        {Via::HudText, "#war_usec_flag4", 4, -1}, {Via::HudText, "#war_uret_flag4", 4, -1},
+        {Via::TextMsg, "#cz_rcap1", 1, 2},        {Via::TextMsg, "#cz_rcap2", 2, 2},
+        {Via::TextMsg, "#cz_rcap3", 3, 2},        {Via::TextMsg, "#cz_rcap4", 4, 2},
+        {Via::TextMsg, "#cz_rcap5", 5, 2},        {Via::TextMsg, "#cz_bcap1", 1, 1},
+        {Via::TextMsg, "#cz_bcap2", 2, 1},        {Via::TextMsg, "#cz_bcap3", 3, 1},
+        {Via::TextMsg, "#cz_bcap4", 4, 1},        {Via::TextMsg, "#cz_bcap5", 5, 1},
     };
     for (const auto &row : rules) {
         SCOPED_TRACE(row.text);
@@ -264,7 +264,7 @@ TEST_F(Objectives, MatchResultsWinnerLoserTie) {
     sim::SendTeamScore("Red", 3);
     sim::PlayMatchResult();
     for (int i = 0; i <= 5; i++) EXPECT_TRUE(PlayerTable[i].pendingTeamTied) << i;  // spectators and the world too
-    EXPECT_TRUE(PlayerTable[20].pendingRoundEnd);   // beyond the server's slots: no entity
+    EXPECT_TRUE(PlayerTable[20].pendingRoundEnd);  // beyond the server's slots: no entity
     EXPECT_FALSE(PlayerTable[20].pendingTeamTied);
 }
 
@@ -272,8 +272,8 @@ TEST_F(Objectives, PerMapSetUp) {
     const struct {
         const char *map;
         int mode;
-    } maps[] = {{"hunted", 2},   {"scrummage", 4}, {"flagrun", 4}, {"warpath", 4},
-                {"cz2", 4},      {"canalzon", 4},  {"tiger", 4},   {"2fort", 0}, {"Hunted", 0}};
+    } maps[] = {{"hunted", 2},   {"scrummage", 4}, {"flagrun", 4}, {"warpath", 4}, {"cz2", 4},
+                {"canalzon", 4}, {"tiger", 4},     {"2fort", 0},   {"Hunted", 0}};
     for (const auto &row : maps) {
         SCOPED_TRACE(row.map);
         sim::StartMap(row.map, 30);

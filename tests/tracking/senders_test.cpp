@@ -7,7 +7,7 @@
 #include "tracking/messages.h"
 
 class Senders : public InProcess {
-  protected:
+protected:
     void SetUp() override {
         InProcess::SetUp();
         sim::StartMap("2fort", 30);
@@ -52,9 +52,8 @@ TEST_F(Senders, PositionsScaleTruncateAndClamp) {
         float value;
         int wire;     // x = value
         int negated;  // y = -value
-    } cases[] = {{0.01f, 81, -81},          {-1.0f, -8192, 8192},      {0.5f, 4096, -4096},
-                 {-0.0001f, 0, 0},          {3.99999f, 32767, -32767}, {4.0f, 32767, -32768},
-                 {10.0f, 32767, -32768},    {-10.0f, -32768, 32767}};
+    } cases[] = {{0.01f, 81, -81},          {-1.0f, -8192, 8192},  {0.5f, 4096, -4096},    {-0.0001f, 0, 0},
+                 {3.99999f, 32767, -32767}, {4.0f, 32767, -32768}, {10.0f, 32767, -32768}, {-10.0f, -32768, 32767}};
     for (const auto &row : cases) {
         SCOPED_TRACE(row.value);
         sim::E().events.clear();
@@ -71,9 +70,9 @@ TEST_F(Senders, PositionsScaleTruncateAndClamp) {
 
 TEST_F(Senders, TimesClampToTheUnsignedRange) {
     hudtextparms_t params = defaultHudTextParams;
-    params.fadeinTime = -1.0f;     // below 0
-    params.fadeoutTime = 0.5f;     // 128
-    params.holdTime = 256.0f;      // 65536: one above
+    params.fadeinTime = -1.0f;  // below 0
+    params.fadeoutTime = 0.5f;  // 128
+    params.holdTime = 256.0f;   // 65536: one above
     SendHudText(player, params, "t");
     std::vector<int> numbers = Numbers(Only());
     ASSERT_EQ(numbers.size(), 16u);

@@ -33,7 +33,8 @@ static long NowMs() {
 
 static std::string FromHex(const std::string &hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(strtol(hex.substr(i, 2).c_str(), nullptr, 16));
     return out;
 }
 

@@ -14,12 +14,9 @@ TEST(UrlEncode, CopiesLettersDigitsAndDotsAndEncodesEveryOtherByte) {
     struct Row {
         std::string text, encoded;
     } rows[] = {
-        {"", ""},
-        {"Az09.", "Az09."},
-        {"a b", "a%20b"},
-        {"#-_", "%23%2D%5F"},
-        {"1.5", "1.5"},
-        {"\x01\x7f\x80\xff", "%01%7F%80%FF"},
+        {"", ""},         {"Az09.", "Az09."},
+        {"a b", "a%20b"}, {"#-_", "%23%2D%5F"},
+        {"1.5", "1.5"},   {"\x01\x7f\x80\xff", "%01%7F%80%FF"},
         {"%", "%25"},
     };
     for (const Row &row : rows) {
@@ -35,11 +32,10 @@ TEST(UrlEncode, RefusesRatherThanCutsAtTheBufferEnd) {
         std::string text;
         bool fits;
     } rows[] = {
-        {std::string(1023, 'a'), true},
-        {std::string(1024, 'a'), false},
-        {std::string(341, ' '), true},                     // 1023 characters
-        {std::string(342, ' '), false},                    // 1026
-        {std::string(1021, 'a') + " ", false},             // the escape would straddle the end
+        {std::string(1023, 'a'), true},        {std::string(1024, 'a'), false},
+        {std::string(341, ' '), true},          // 1023 characters
+        {std::string(342, ' '), false},         // 1026
+        {std::string(1021, 'a') + " ", false},  // the escape would straddle the end
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text.size());

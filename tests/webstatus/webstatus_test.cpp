@@ -81,16 +81,16 @@ TEST_F(WebStatus, EachMapStartSendsOneReportWithTheServerState) {
         first = false;
 
         size_t before = server.Requests().size();
-        ASSERT_TRUE(RunFramesUntil([&] { return server.Requests().size() > before; }, REPORT_WAIT_MS,
-                                   [&] { server.Poll(); }));
+        ASSERT_TRUE(
+            RunFramesUntil([&] { return server.Requests().size() > before; }, REPORT_WAIT_MS, [&] { server.Poll(); }));
         // Several more wakes: still exactly one report for this map start.
         RunFramesFor(WAKE_MS * 4, [&] { server.Poll(); });
         ASSERT_EQ(server.Requests().size(), before + 1);
 
         const webtest::ParsedRequest &sent = server.Requests().back();
-        EXPECT_EQ(sent.Keys(), (std::vector<std::string>{"server", "ip", "port", "version", "options", "team1",
-                                                         "team2", "team3", "team4", "speedlimit", "map",
-                                                         "maxplayers", "players"}));
+        EXPECT_EQ(sent.Keys(),
+                  (std::vector<std::string>{"server", "ip", "port", "version", "options", "team1", "team2", "team3",
+                                            "team4", "speedlimit", "map", "maxplayers", "players"}));
         EXPECT_EQ(sent.Value("server"), "Corvid #1 Public Server");
         EXPECT_NE(sent.path.find("server=Corvid%20%231%20Public%20Server&"), std::string::npos) << sent.path;
         EXPECT_NE(sent.path.find("&speedlimit=1.5&"), std::string::npos) << sent.path;
@@ -153,8 +153,7 @@ TEST_F(WebStatus, WebUpdateOffFromTheStartStartsNoWorkerUntilSwitchedOn) {
     EXPECT_EQ(DeveloperLines(STARTING), 0);
     sim::RunFrame(0.25f);
     EXPECT_EQ(DeveloperLines(STARTING), 1);
-    EXPECT_TRUE(RunFramesUntil([&] { return server.Requests().size() == 1; }, REPORT_WAIT_MS,
-                               [&] { server.Poll(); }));
+    EXPECT_TRUE(RunFramesUntil([&] { return server.Requests().size() == 1; }, REPORT_WAIT_MS, [&] { server.Poll(); }));
 }
 
 TEST_F(WebStatus, OneWorkerPerProcessAtTheLowestPriorityThatKeepsReportingWhenSwitchedOff) {
@@ -174,7 +173,9 @@ TEST_F(WebStatus, OneWorkerPerProcessAtTheLowestPriorityThatKeepsReportingWhenSw
     RunFramesFor(WAKE_MS);
     EXPECT_EQ(webtest::LowestPriorityThreads(), lowBefore + 1);
 
-    auto lastMapIs = [&](const char *map) { return !server.Requests().empty() && server.Requests().back().Value("map") == map; };
+    auto lastMapIs = [&](const char *map) {
+        return !server.Requests().empty() && server.Requests().back().Value("map") == map;
+    };
     ASSERT_TRUE(RunFramesUntil([&] { return lastMapIs("rock2"); }, REPORT_WAIT_MS, [&] { server.Poll(); }));
 
     sim::SetCvar("corvid_webupdate", "0");
@@ -192,8 +193,7 @@ TEST_F(WebStatus, RequestBytesOnTheWireEndWithBlankLineAndOneZeroByte) {
 
     sim::StartMap("2fort", 30);
     RunStartFrames();
-    ASSERT_TRUE(RunFramesUntil([&] { return !listener.Closed().empty(); }, REPORT_WAIT_MS,
-                               [&] { listener.Poll(); }));
+    ASSERT_TRUE(RunFramesUntil([&] { return !listener.Closed().empty(); }, REPORT_WAIT_MS, [&] { listener.Poll(); }));
     std::string expected =
         "GET /update.php?server=corvid&ip=127.0.0.1&port=27015&version=2.02.1&options=0&team1=0&team2=0&team3=0"
         "&team4=0&speedlimit=0&map=2fort&maxplayers=16&players=0 HTTP/1.1\r\nHost: localhost\r\n\r\n";
@@ -229,8 +229,8 @@ TEST_F(WebStatus, FailedAttemptsAreLoggedAndNeverHoldTheWorker) {
         if (first) RunStartFrames();
         first = false;
         int before = DeveloperLines(c.line);
-        EXPECT_TRUE(RunFramesUntil([&] { return DeveloperLines(c.line) == before + 1; }, REPORT_WAIT_MS,
-                                   [&] { deaf.Poll(); }));
+        EXPECT_TRUE(
+            RunFramesUntil([&] { return DeveloperLines(c.line) == before + 1; }, REPORT_WAIT_MS, [&] { deaf.Poll(); }));
         // The failed attempt used up the report: no retry at the next wakes.
         RunFramesFor(WAKE_MS * 3, [&] { deaf.Poll(); });
         EXPECT_EQ(DeveloperLines(c.line), before + 1);
@@ -251,8 +251,7 @@ TEST_F(WebStatus, EmptyHostMakesNoConnectionAndKeepsTheReportDue) {
     EXPECT_EQ(DeveloperLines(SUCCESS), 0);
 
     sim::SetCvar("corvid_webhost", Loopback(server.Port()).c_str());
-    ASSERT_TRUE(RunFramesUntil([&] { return server.Requests().size() == 1; }, REPORT_WAIT_MS,
-                               [&] { server.Poll(); }));
+    ASSERT_TRUE(RunFramesUntil([&] { return server.Requests().size() == 1; }, REPORT_WAIT_MS, [&] { server.Poll(); }));
     EXPECT_EQ(server.Requests().front().Value("map"), "2fort");
 }
 
@@ -281,16 +280,15 @@ TEST_F(WebStatus, ReportThatWouldNotFitIsNotSent) {
         sim::StartMap(c.map, 30);
         if (first) RunStartFrames();
         first = false;
-        EXPECT_TRUE(RunFramesUntil([&] { return DeveloperLines(c.line) == 1; }, REPORT_WAIT_MS,
-                                   [&] { listener.Poll(); }));
+        EXPECT_TRUE(
+            RunFramesUntil([&] { return DeveloperLines(c.line) == 1; }, REPORT_WAIT_MS, [&] { listener.Poll(); }));
     }
     EXPECT_EQ(listener.Accepted(), 0);
 
     // A 51-character map name still fits.
     sim::SetCvar("corvid_webhost", Loopback(listener.Port()).c_str());
     sim::StartMap(std::string(51, 'm'), 30);
-    ASSERT_TRUE(RunFramesUntil([&] { return !listener.Closed().empty(); }, REPORT_WAIT_MS,
-                               [&] { listener.Poll(); }));
+    ASSERT_TRUE(RunFramesUntil([&] { return !listener.Closed().empty(); }, REPORT_WAIT_MS, [&] { listener.Poll(); }));
     EXPECT_NE(listener.Closed().front().find("&map=" + std::string(51, 'm') + "&"), std::string::npos);
 }
 

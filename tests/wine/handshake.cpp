@@ -38,8 +38,8 @@ static void Check(bool ok, const char *fmt, ...) {
 // --- fake engine and Metamod utilities -------------------------------------
 
 struct LogRecord {
-    int kind;             // ALERT_TYPE for the engine, -1 for pfnLogError
-    const void *plid;     // pfnLogError only
+    int kind;          // ALERT_TYPE for the engine, -1 for pfnLogError
+    const void *plid;  // pfnLogError only
     char format[32];
     char text[1200];
 };
@@ -79,8 +79,7 @@ static void FakeLogError(plid_t plid, const char *fmt, ...) {
 // must not call them.
 static void UnexpectedCall() { unexpectedCalls++; }
 
-template <typename Table>
-static void FillWithTraps(Table *table) {
+template <typename Table> static void FillWithTraps(Table *table) {
     typedef void (*Slot)();
     static_assert(sizeof(Table) % sizeof(Slot) == 0, "table of function pointers");
     Slot slots[sizeof(Table) / sizeof(Slot)];
@@ -88,8 +87,7 @@ static void FillWithTraps(Table *table) {
     memcpy(table, slots, sizeof(slots));
 }
 
-template <typename Table>
-static int FilledSlots(const Table &table) {
+template <typename Table> static int FilledSlots(const Table &table) {
     void *slots[sizeof(Table) / sizeof(void *)];
     memcpy(slots, &table, sizeof(slots));
     int filled = 0;
@@ -110,13 +108,13 @@ __asm__(
     "  pushl %ebp\n"
     "  movl %esp, %ebp\n"
     "  pushl %ebx\n"
-    "  movl %esp, %ebx\n"      // stack pointer before the arguments
-    "  pushl 16(%ebp)\n"       // b
-    "  pushl 12(%ebp)\n"       // a
+    "  movl %esp, %ebx\n"  // stack pointer before the arguments
+    "  pushl 16(%ebp)\n"   // b
+    "  pushl 12(%ebp)\n"   // a
     "  call *8(%ebp)\n"
     "  movl %esp, %eax\n"
     "  subl %ebx, %eax\n"
-    "  addl $8, %eax\n"        // bytes popped by the callee
+    "  addl $8, %eax\n"  // bytes popped by the callee
     "  movl %ebx, %esp\n"
     "  popl %ebx\n"
     "  popl %ebp\n"
@@ -132,8 +130,7 @@ static void GiveEngine(GIVE_ENGINE_FUNCTIONS_FN give, enginefuncs_t *engine, glo
 #endif
     int popped = CallCountingPops(reinterpret_cast<void *>(give), engine, globals);
     Check(popped == expected,
-          "GiveFnptrsToDll removed %d bytes of arguments from the stack; the host's call expects %d", popped,
-          expected);
+          "GiveFnptrsToDll removed %d bytes of arguments from the stack; the host's call expects %d", popped, expected);
 #else
     give(engine, globals);  // one calling convention on 64-bit
 #endif
@@ -171,8 +168,7 @@ static void *Find(const Library &library, const char *name) {
     return address;
 }
 
-template <typename Fn>
-static Fn As(void *address) {
+template <typename Fn> static Fn As(void *address) {
     Fn fn;
     static_assert(sizeof(fn) == sizeof(address), "function and data pointers differ");
     memcpy(&fn, &address, sizeof(fn));
@@ -260,17 +256,19 @@ int main(int argc, char **argv) {
     logCount = 0;
     Check(getEntityApi2(&hooks, &version) == 1, "GetEntityAPI2(140) failed");
     const void *expectedHooks[] = {
-        (void *)hooks.pfnGameInit,       (void *)hooks.pfnSpawn,          (void *)hooks.pfnThink,
-        (void *)hooks.pfnTouch,          (void *)hooks.pfnKeyValue,       (void *)hooks.pfnClientConnect,
+        (void *)hooks.pfnGameInit,       (void *)hooks.pfnSpawn,
+        (void *)hooks.pfnThink,          (void *)hooks.pfnTouch,
+        (void *)hooks.pfnKeyValue,       (void *)hooks.pfnClientConnect,
         (void *)hooks.pfnClientCommand,  (void *)hooks.pfnClientUserInfoChanged,
         (void *)hooks.pfnServerActivate, (void *)hooks.pfnServerDeactivate,
-        (void *)hooks.pfnPlayerPreThink, (void *)hooks.pfnPlayerPostThink, (void *)hooks.pfnStartFrame,
-        (void *)hooks.pfnPM_Move,        (void *)hooks.pfnPM_Init,        (void *)hooks.pfnInconsistentFile,
+        (void *)hooks.pfnPlayerPreThink, (void *)hooks.pfnPlayerPostThink,
+        (void *)hooks.pfnStartFrame,     (void *)hooks.pfnPM_Move,
+        (void *)hooks.pfnPM_Init,        (void *)hooks.pfnInconsistentFile,
     };
     int present = 0;
     for (const void *hook : expectedHooks) present += hook != nullptr;
-    Check(present == 16 && FilledSlots(hooks) == 16,
-          "DLL_FUNCTIONS: %d of the 16 hooks set, %d slots filled in all", present, FilledSlots(hooks));
+    Check(present == 16 && FilledSlots(hooks) == 16, "DLL_FUNCTIONS: %d of the 16 hooks set, %d slots filled in all",
+          present, FilledSlots(hooks));
     Check(logCount == 0, "GetEntityAPI2(140) logged %d lines", logCount);
 
     static DLL_FUNCTIONS refused;
@@ -298,8 +296,7 @@ int main(int argc, char **argv) {
               (engineHooks.pfnWriteByte != nullptr) + (engineHooks.pfnWriteShort != nullptr) +
               (engineHooks.pfnWriteString != nullptr);
     Check(present == 5 && FilledSlots(engineHooks) == 5,
-          "enginefuncs_t: %d of the 5 message hooks set, %d slots filled in all", present,
-          FilledSlots(engineHooks));
+          "enginefuncs_t: %d of the 5 message hooks set, %d slots filled in all", present, FilledSlots(engineHooks));
 
     static enginefuncs_t engineRefused;
     version = 137;
@@ -320,8 +317,7 @@ int main(int argc, char **argv) {
     int refusedAttach = As<META_ATTACH_FN>(attach)(PT_STARTUP, &untouched, nullptr, &gamedll);
     Check(refusedAttach == 0, "Meta_Attach(null globals) returned %d, not 0", refusedAttach);
     Check(memcmp(&untouched, &pattern, sizeof(pattern)) == 0, "Meta_Attach(null globals) wrote the table");
-    Check(LastLogIs(-1, nullptr, "Meta_Attach called with null pMGlobals") &&
-              logRecords[0].plid == info,
+    Check(LastLogIs(-1, nullptr, "Meta_Attach called with null pMGlobals") && logRecords[0].plid == info,
           "Meta_Attach(null globals) did not log its line through pfnLogError with the plugin record");
 
     int detached = As<META_DETACH_FN>(detach)(PT_ANYTIME, PNL_COMMAND);
