@@ -13,6 +13,7 @@
 
 #include "sim/busy_server.h"
 #include "sim/engine.h"
+#include "sim/host.h"
 #include "sim/player_move.h"
 
 #ifndef CORVID_DEFAULT_PLUGIN
@@ -67,7 +68,10 @@ int main(int argc, char **argv) {
     long movementCalls = sim::MovementEngineCalls(), movementTraces = sim::MovementTraceCalls();
     auto started = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; i++) sim::BusyServerFrame(dump ? DumpFrame : nullptr);
-    if (dump) return 0;
+    if (dump) {
+        sim::UnloadPlugin();  // also removes the private copy of the library
+        return 0;
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0.0;
 
@@ -82,5 +86,6 @@ int main(int argc, char **argv) {
     printf("movement services per frame %.3f (hull traces %.3f)\n",
            static_cast<double>(sim::MovementEngineCalls() - movementCalls) * perFrame,
            static_cast<double>(sim::MovementTraceCalls() - movementTraces) * perFrame);
+    sim::UnloadPlugin();  // also removes the private copy of the library
     return 0;
 }
