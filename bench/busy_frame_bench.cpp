@@ -9,6 +9,7 @@
 
 #include "sim/busy_server.h"
 #include "sim/engine.h"
+#include "sim/host.h"
 #include "sim/player_move.h"
 
 namespace {
@@ -29,6 +30,7 @@ void BM_BusyServerFrame(benchmark::State &state) {
         if (long calls = sim::PluginEngineCalls(slot)) state.counters[sim::EngineSlotName(slot)] = perFrame(calls);
     state.counters["movement_services"] = perFrame(sim::MovementEngineCalls() - movementCalls);
     state.counters["players"] = sim::BUSY_PLAYERS;
+    sim::UnloadPlugin();  // also removes the private copy of the library
 }
 BENCHMARK(BM_BusyServerFrame)->Unit(benchmark::kMicrosecond);
 

@@ -123,7 +123,7 @@ bool BusyServerStart(const std::string &pluginPath, std::string *error) {
     return true;
 }
 
-void BusyServerFrame() {
+void BusyServerFrame(BusyFrameEvents seen) {
     int f = scheduleFrame;
     for (int index = 1; index <= BUSY_PLAYERS; index++) {
         if (QueuedMoveCommands(index) == 0) NextLeg(index);
@@ -136,6 +136,7 @@ void BusyServerFrame() {
     if (f % FRAMES_BETWEEN_KILLS == FRAMES_BETWEEN_KILLS / 2) Kill(f / FRAMES_BETWEEN_KILLS);
     Flags(f / BUSY_CYCLE_FRAMES, f % BUSY_CYCLE_FRAMES);
     ServerFrame();
+    if (seen) seen();
     ForgetEvents();
     scheduleFrame++;
 }

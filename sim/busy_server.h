@@ -19,7 +19,9 @@ constexpr int BUSY_CYCLE_FRAMES = 400;
 bool BusyServerStart(const std::string &pluginPath, std::string *error);
 
 // One server frame with the schedule's events for it; the recorded events are
-// dropped afterwards, so a long run neither grows nor slows.
-void BusyServerFrame();
+// dropped afterwards, so a long run neither grows nor slows. When given,
+// `seen` is called with them first.
+using BusyFrameEvents = void (*)();
+void BusyServerFrame(BusyFrameEvents seen = nullptr);
 
 }  // namespace sim
