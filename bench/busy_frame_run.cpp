@@ -29,11 +29,8 @@ static void DumpFrame() {
             case sim::EventKind::HookResult:
             case sim::EventKind::GameSaw:
             case sim::EventKind::ClientAction:
-            case sim::EventKind::ServerNote:
-                sent = false;
-                break;
-            default:
-                break;
+            case sim::EventKind::ServerNote: sent = false; break;
+            default: break;
         }
         if (!sent) continue;
         printf("%d %d %d %s", event.frame, static_cast<int>(event.kind), event.player, event.text.c_str());

@@ -181,22 +181,18 @@ bool LoadPlugin(const std::string &path, std::string *error) {
         std::ofstream out(copyPath, std::ios::binary | std::ios::trunc);
         out << in.rdbuf();
     }
-    h.copyPath = copyPath;
     h.sourcePath = path;
     h.handle = dlopen(copyPath, RTLD_NOW | RTLD_LOCAL);
-    if (!h.handle) {
-        std::string why = dlerror();
-        unlink(copyPath);
-        h.copyPath.clear();
-        return Fail(error, "dlopen: " + why);
-    }
+    // Loaded (or not), the file is no longer needed: the mapping outlives its
+    // name, and a process that exits without unloading leaves nothing in /tmp.
+    unlink(copyPath);
+    if (!h.handle) return Fail(error, "dlopen: " + std::string(dlerror()));
     return AttachPlugin(LookUpEntries(h.handle), error);
 }
 
 void UnloadPlugin() {
     Host &h = hostState;
     if (h.handle) dlclose(h.handle);
-    if (!h.copyPath.empty()) unlink(h.copyPath.c_str());
     h = Host{};
 }
 

@@ -22,7 +22,6 @@ struct PluginEntries {
 
 struct Host {
     void *handle = nullptr;
-    std::string copyPath;    // private copy of the library, so statics start at zero
     std::string sourcePath;  // the library file as named (what Metamod's list shows)
     PluginEntries entries;
     plugin_info_t *info = nullptr;
