@@ -218,6 +218,21 @@ static bool SegmentVolume(const float *start, const float *end, const WorldBox &
 // ignore_monsters 1 leaves out everything but brush entities; 0x100 (ignore glass) changes nothing here.
 static const int IGNORE_MONSTERS = 1;
 
+// An entity a trace can hit: solid as a box, not the skipped one nor owned by
+// it (a trace never hits what the skipped entity owns), a client only while
+// connected. Its box in world coordinates.
+static bool TraceableBox(const Engine &e, int index, edict_t *ed, edict_t *skip, float *mins, float *maxs) {
+    if (ed == skip || ed->free) return false;
+    if (index <= e.globals.maxClients && !e.clients[index].connected) return false;
+    if (ed->v.solid != SOLID_BBOX && ed->v.solid != SOLID_SLIDEBOX) return false;
+    if (skip && ed->v.owner == skip) return false;
+    for (int a = 0; a < 3; a++) {
+        mins[a] = ed->v.origin[a] + ed->v.mins[a];
+        maxs[a] = ed->v.origin[a] + ed->v.maxs[a];
+    }
+    return true;
+}
+
 void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_t *skip, TraceResult *trace) {
     Engine &e = E();
     memset(trace, 0, sizeof(*trace));
@@ -247,15 +262,8 @@ void WorldTraceLine(const float *start, const float *end, int noMonsters, edict_
     if ((noMonsters & 0xFF) != IGNORE_MONSTERS) {
         for (int i = 1; i < e.numEdicts; i++) {
             edict_t *ed = EdictOf(i);
-            if (ed == skip || ed->free) continue;
-            if (i <= e.globals.maxClients && !e.clients[i].connected) continue;
-            if (ed->v.solid != SOLID_BBOX && ed->v.solid != SOLID_SLIDEBOX) continue;
-            if (skip && ed->v.owner == skip) continue;  // a trace never hits what the skipped entity owns
             float mins[3], maxs[3];
-            for (int a = 0; a < 3; a++) {
-                mins[a] = ed->v.origin[a] + ed->v.mins[a];
-                maxs[a] = ed->v.origin[a] + ed->v.maxs[a];
-            }
+            if (!TraceableBox(e, i, ed, skip, mins, maxs)) continue;
             float fraction;
             int axis, sign;
             if (SegmentBox(start, end, mins, maxs, &fraction, &axis, &sign) && fraction < trace->flFraction)
@@ -383,15 +391,8 @@ void WorldTraceHull(const float *start, const float *end, int noMonsters, int hu
     if ((noMonsters & 0xFF) != IGNORE_MONSTERS) {
         for (int i = 1; i < e.numEdicts; i++) {
             edict_t *ed = EdictOf(i);
-            if (ed == skip || ed->free) continue;
-            if (i <= e.globals.maxClients && !e.clients[i].connected) continue;
-            if (ed->v.solid != SOLID_BBOX && ed->v.solid != SOLID_SLIDEBOX) continue;
-            if (skip && ed->v.owner == skip) continue;
             float mins[3], maxs[3];
-            for (int a = 0; a < 3; a++) {
-                mins[a] = ed->v.origin[a] + ed->v.mins[a];
-                maxs[a] = ed->v.origin[a] + ed->v.maxs[a];
-            }
+            if (!TraceableBox(e, i, ed, skip, mins, maxs)) continue;
             consider(GrowBox(mins, maxs, hullMins, hullMaxs), ed);
         }
     }

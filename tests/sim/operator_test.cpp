@@ -18,6 +18,8 @@
 #include "sim/screens.h"
 #include "sim/secrets.h"
 
+#include "tests/support/scenario_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,31 +144,8 @@ TEST(Secrets, MaskedAfterTheirNameAndWhereverTheirValueShows) {
     sim::ForgetSecrets();
 }
 
-struct ScenarioRun {
-    int status;
-    std::string out, err;
-};
-
-ScenarioRun PlayScenario(const std::string &name, const std::string &text, sim::ScenarioOptions options) {
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << text;
-    if (options.pluginPath.empty()) {
-        const char *plugin = getenv("CORVID_PLUGIN");
-        options.pluginPath = plugin ? plugin : "";
-    }
-    options.out = tmpfile();
-    options.err = tmpfile();
-    ScenarioRun run;
-    run.status = sim::RunScenarioFile(path, options);
-    for (auto [file, target] : {std::pair{options.out, &run.out}, std::pair{options.err, &run.err}}) {
-        rewind(file);
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) target->append(buffer, got);
-        fclose(file);
-    }
-    return run;
-}
+using corvid_test::PlayScenario;
+using corvid_test::ScenarioRun;
 
 TEST(Secrets, NoOutputShowsAPassword) {
     const std::string scenario =

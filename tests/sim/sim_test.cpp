@@ -18,6 +18,8 @@
 #include "sim/transcript.h"
 #include "sim/world.h"
 
+#include "tests/support/scenario_run.h"
+
 namespace {
 
 // Control bytes and bytes above 127 separate words as in the engine; they
@@ -297,39 +299,10 @@ TEST(Transcript, DecodesTextMessageTempEntity) {
     EXPECT_FALSE(sim::DecodeHudText(truncated, &hud));
 }
 
-struct ScenarioRun {
-    int status;
-    std::string out, err;
-};
-
-ScenarioRun PlayFile(const std::string &path, sim::ScenarioOptions options) {
-    options.out = tmpfile();
-    options.err = tmpfile();
-    ScenarioRun run;
-    run.status = sim::RunScenarioFile(path, options);
-    for (auto [file, target] : {std::pair{options.out, &run.out}, std::pair{options.err, &run.err}}) {
-        rewind(file);
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) target->append(buffer, got);
-        fclose(file);
-    }
-    return run;
-}
-
-sim::ScenarioOptions PluginOptions() {
-    sim::ScenarioOptions options;
-    const char *plugin = getenv("CORVID_PLUGIN");
-    options.pluginPath = plugin ? plugin : "";
-    return options;
-}
-
-ScenarioRun PlayScenario(const std::string &name, const std::string &text,
-                         const sim::ScenarioOptions &options = PluginOptions()) {
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << text;
-    return PlayFile(path, options);
-}
+using corvid_test::PlayFile;
+using corvid_test::PlayScenario;
+using corvid_test::PluginOptions;
+using corvid_test::ScenarioRun;
 
 bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
