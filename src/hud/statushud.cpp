@@ -191,15 +191,9 @@ template <size_t N> static bool SentIs(const char (&sent)[N], const char *text, 
 
 static SpeedoCache speedoCaches[PLAYER_TABLE_SIZE];  // per client slot; invalid at load
 
-// The record's slot in the player table; -1 for a record from elsewhere.
-static int SlotOf(const PlayerRecord *record) {
-    std::ptrdiff_t slot = record - PlayerTable;
-    return slot >= 0 && slot < PLAYER_TABLE_SIZE ? static_cast<int>(slot) : -1;
-}
-
 void UpdateSpeedometer(edict_t *pEntity, PlayerRecord *record) {
     if (!pEntity || !record || record->speedoMode == SPEEDO_OFF || !FeatureOn(OPT_SPEEDOMETER)) return;
-    int slot = SlotOf(record);
+    int slot = SlotOfRecord(record);
     if (slot < 0) return;
     const entvars_t &pev = pEntity->v;
     int speed = TruncToInt(std::sqrt(static_cast<double>(pev.velocity[0]) * pev.velocity[0] +

@@ -1,6 +1,8 @@
 // One record per client slot, addressed by the engine's entity index of the
 // client's edict. Entry 0 belongs to the world and is never a player's.
 #pragma once
+#include <cstddef>
+
 #include "base/plugin.h"
 
 // 32 client slots plus the world's entry 0: entity index 32 is a real player.
@@ -60,6 +62,11 @@ extern PlayerRecord PlayerTable[PLAYER_TABLE_SIZE];
 PlayerRecord *RecordForIndex(int index);
 // The record of a client edict, or null when it has none.
 PlayerRecord *RecordForEdict(const edict_t *pEntity);
+// The record's slot in the table (its entity index); -1 for a record from elsewhere.
+inline int SlotOfRecord(const PlayerRecord *record) {
+    std::ptrdiff_t slot = record - PlayerTable;
+    return slot >= 0 && slot < PLAYER_TABLE_SIZE ? static_cast<int>(slot) : -1;
+}
 
 // Resets everything but connectName; indexes outside the table are ignored.
 void ResetPlayerRecord(int index);

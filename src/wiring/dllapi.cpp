@@ -98,7 +98,7 @@ CORVID_ENTRY static void PlayerPreThink(edict_t *pEntity) {
         bool human = IsHumanPlayer(pEntity);
         PlayerRecord *record = human ? RecordForEdict(pEntity) : nullptr;
         CheckSpecialProbeTimeout(pEntity);
-        CheckLockedUserInfoOnThink(pEntity);
+        if (record) CheckLockedUserInfoOnThink(pEntity, record);
         if (record) RunPlayerEventsFor(pEntity, record);
         if (human) {
             PlayerLifeStep(pEntity, record);
