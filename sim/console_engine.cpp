@@ -12,7 +12,7 @@
 namespace sim {
 
 // The Metamod the simulator stands in for (the one the plugin was run under).
-static const char METAMOD_NAME[] = "Metamod-P";
+static const char METAMOD_NAME[] = "Metamod";
 static const char METAMOD_VERSION[] = "1.21p38";
 static const char METAMOD_INTERFACE[] = "5:13";
 static const int PLUGIN_FILE_COLUMN = 16;  // Metamod cuts longer file names to this width
