@@ -142,7 +142,7 @@ void BuildSpeedometerText(char *out, size_t size, int speedoMode, int speed, flo
 // differs; what is sent, and when, is what building it on every frame sends.
 // Each Kept() stores the live value and says whether it was there already.
 
-static bool Kept(int &kept, int live) {
+template <typename T> static bool Kept(T &kept, T live) {
     if (kept == live) return true;
     kept = live;
     return false;
@@ -189,6 +189,14 @@ template <size_t N> static bool SentIs(const char (&sent)[N], const char *text, 
     return length < N && memcmp(sent, text, length + 1) == 0;
 }
 
+// Keeps the text just sent as the last sent copy; its length is known already.
+template <size_t N> static void KeepSent(char (&sent)[N], const char *text, size_t length) {
+    if (length < N)
+        memcpy(sent, text, length + 1);
+    else
+        StrCopy(sent, text);  // cut to the copy, which then never compares equal
+}
+
 static SpeedoCache speedoCaches[PLAYER_TABLE_SIZE];  // per client slot; invalid at load
 
 void UpdateSpeedometer(edict_t *pEntity, PlayerRecord *record) {
@@ -228,7 +236,7 @@ void UpdateSpeedometer(edict_t *pEntity, PlayerRecord *record) {
         params.b1 = 0;
     }
     SendHudText(pEntity, params, cache.text);
-    StrCopy(record->lastSpeedoText, cache.text);
+    KeepSent(record->lastSpeedoText, cache.text, cache.length);
 }
 
 // A flag's state word is exactly this word: the word and its terminator
@@ -238,27 +246,30 @@ template <size_t N> static bool StateIs(const char (&state)[FLAG_STATE_SIZE], co
     return memcmp(state, word, N) == 0;
 }
 
-// What a flag line says after the timer: place, carrier or state word.
+// What a flag line says after the timer: the viewer's drop label, "carried by "
+// and the carrier's name, or the flag's state word.
+enum class DetailSource { State, Label, Carrier };
+
 struct FlagDetail {
-    bool carriedBy;    // "carried by " and the carrier's name
+    DetailSource source;
     const char *text;  // the place, the name or the state word
 };
 
 static inline FlagDetail FlagDetailFor(const ObjectiveRecord &flag, int viewerTeam, int options) {
-    if (!(options & OPT_FLAG_DETAIL)) return {false, flag.flagState};
+    if (!(options & OPT_FLAG_DETAIL)) return {DetailSource::State, flag.flagState};
     if (StateIs(flag.flagState, FLAG_DROPPED) && viewerTeam >= 0 && viewerTeam < DROP_LABEL_SLOTS)
-        return {false, flag.dropLabel[viewerTeam]};
+        return {DetailSource::Label, flag.dropLabel[viewerTeam]};
     if (StateIs(flag.flagState, FLAG_CARRIED)) {
         edict_t *carrier = FlagCarrier(flag);
-        if (carrier) return {true, STRING(carrier->v.netname)};
+        if (carrier) return {DetailSource::Carrier, STRING(carrier->v.netname)};
     }
     // A viewer with no drop label, or a carrier gone from the server (or from his slot).
-    return {false, flag.flagState};
+    return {DetailSource::State, flag.flagState};
 }
 
 static void AppendFlagDetail(char *out, size_t size, const ObjectiveRecord &flag, int viewerTeam) {
     FlagDetail detail = FlagDetailFor(flag, viewerTeam, Options());
-    if (detail.carriedBy)
+    if (detail.source == DetailSource::Carrier)
         StrAppendFormat(out, size, " - carried by %s", detail.text);
     else
         StrAppendFormat(out, size, " - %s", detail.text);
@@ -321,21 +332,38 @@ void BuildStatusText(char *out, size_t size, edict_t *viewer) {
     }
 }
 
-// The inputs of a flag line, as far as they show.
+// The inputs of a flag line, as far as they show. Which of the last three is
+// compared depends on the detail's source; a change of source alone already
+// rebuilds, and stores the field the new source compares.
 struct FlagLineInputs {
-    int seconds;  // with the timer bit only
-    int carriedBy;
-    int stateWord;  // the detail is this state word (1 base, 2 carried, 3 dropped); 0: the text below
-    char detail[DROP_LABEL_SIZE];
+    int seconds;          // with the timer bit only
+    int source;           // DetailSource
+    int stateWord;        // a state word as detail: 1 base, 2 carried, 3 dropped; 0 another text, compared below
+    uint32_t labelStamp;  // a drop label as detail: the labels are ours, and unchanged while their stamp is
+    char detail[DROP_LABEL_SIZE];  // the carrier's name (not ours: compared as text), or an unknown state
 };
 
-// The detail is the flag's own state word and one of the three: compared as a number.
-static int KnownStateWord(const ObjectiveRecord &flag, const char *detail) {
-    if (detail != flag.flagState) return 0;
+// The flag's own state word as a number, 0 for a text that is none of the three.
+static int KnownStateWord(const ObjectiveRecord &flag) {
     if (StateIs(flag.flagState, FLAG_AT_BASE)) return 1;
     if (StateIs(flag.flagState, FLAG_CARRIED)) return 2;
     if (StateIs(flag.flagState, FLAG_DROPPED)) return 3;
     return 0;
+}
+
+static bool SameFlagDetail(FlagLineInputs &kept, const ObjectiveRecord &flag, const FlagDetail &detail) {
+    bool same = Kept(kept.source, static_cast<int>(detail.source));
+    switch (detail.source) {
+        case DetailSource::Label: return Kept(kept.labelStamp, flag.labelStamp) && same;
+        case DetailSource::Carrier: return Kept(kept.detail, sizeof(kept.detail), detail.text) && same;
+        case DetailSource::State: {
+            int stateWord = KnownStateWord(flag);
+            same &= Kept(kept.stateWord, stateWord);
+            if (!stateWord) same &= Kept(kept.detail, sizeof(kept.detail), detail.text);
+            return same;
+        }
+    }
+    return false;
 }
 
 struct StatusInputs {
@@ -380,11 +408,7 @@ static bool SameStatusInputs(StatusInputs &kept, edict_t *viewer, int options) {
             const ObjectiveRecord &flag = ObjectiveTable[TEAM_BLUE + line];
             FlagLineInputs &keptLine = kept.flags[line];
             if (kept.flagBits & OPT_FLAG_TIMER) same &= Kept(keptLine.seconds, FlagSeconds(flag));
-            FlagDetail detail = FlagDetailFor(flag, viewerTeam, options);
-            int stateWord = KnownStateWord(flag, detail.text);
-            same &= Kept(keptLine.carriedBy, detail.carriedBy ? 1 : 0);
-            same &= Kept(keptLine.stateWord, stateWord);
-            if (!stateWord) same &= Kept(keptLine.detail, sizeof(keptLine.detail), detail.text);
+            same &= SameFlagDetail(keptLine, flag, FlagDetailFor(flag, viewerTeam, options));
         }
     } else if (hudMode == HUDMODE_POINTS) {
         for (int point = 1; point <= POINT_COUNT; point++) {
@@ -415,7 +439,7 @@ void UpdateStatusHud(edict_t *pEntity, PlayerRecord *record) {
     params.g1 = ColourByte(record->hudColor[1]);
     params.b1 = ColourByte(record->hudColor[2]);
     SendHudText(pEntity, params, text);
-    StrCopy(record->lastHudText, text);
+    KeepSent(record->lastHudText, text, cache.length);
 }
 
 void FreshLoadStatusHud() {

@@ -10,6 +10,20 @@
 ObjectiveRecord ObjectiveTable[OBJECTIVE_COUNT];
 int hudMode;
 
+void StampDropLabels(ObjectiveRecord &record) {
+    static uint32_t lastStamp;            // never reset: a stamp comes round again only after 2^32 rewrites
+    if (++lastStamp == 0) lastStamp = 1;  // 0 stays the zeroed record's
+    record.labelStamp = lastStamp;
+}
+
+// A label rewritten with its own text keeps the stamp: readers rebuild nothing for it.
+static void SetDropLabel(ObjectiveRecord &record, int team, const char *text) {
+    char *label = record.dropLabel[team];
+    if (strcmp(label, text) == 0) return;
+    StrCopy(label, DROP_LABEL_SIZE, text);
+    StampDropLabels(record);
+}
+
 ObjectiveRecord *ObjectiveFor(int index) {
     if (index < 0 || index >= OBJECTIVE_COUNT) return nullptr;
     return &ObjectiveTable[index];
@@ -62,7 +76,7 @@ void ResetObjectives() {
         record.carrierUserId = NO_PLAYER;
         record.pointOwner = 0;
         StrCopy(record.flagState, FLAG_AT_BASE);
-        for (char *label : record.dropLabel) StrCopy(label, DROP_LABEL_SIZE, FLAG_AT_BASE);
+        for (int team = 0; team < DROP_LABEL_SLOTS; team++) SetDropLabel(record, team, FLAG_AT_BASE);
     }
     ApplyMapSetup(STRING(gpGlobals->mapname));
     PublishScores();
@@ -101,11 +115,11 @@ static void DropFlag(int team, edict_t *receiver) {
     if (!flag || !receiver || FlagCarrier(*flag) != receiver) return;
     int area = FindAreaAt(receiver);
     if (area == NO_AREA) {
-        StrCopy(flag->dropLabel[TEAM_BLUE], FLAG_DROPPED);
-        StrCopy(flag->dropLabel[TEAM_RED], FLAG_DROPPED);
+        SetDropLabel(*flag, TEAM_BLUE, FLAG_DROPPED);
+        SetDropLabel(*flag, TEAM_RED, FLAG_DROPPED);
     } else {
-        StrCopy(flag->dropLabel[TEAM_BLUE], AreaNameForTeam(TEAM_BLUE, area));
-        StrCopy(flag->dropLabel[TEAM_RED], AreaNameForTeam(TEAM_RED, area));
+        SetDropLabel(*flag, TEAM_BLUE, AreaNameForTeam(TEAM_BLUE, area));
+        SetDropLabel(*flag, TEAM_RED, AreaNameForTeam(TEAM_RED, area));
     }
     StrCopy(flag->flagState, FLAG_DROPPED);
     flag->flagTime = flag->returnDelay + gpGlobals->time;

@@ -3,6 +3,8 @@
 #pragma once
 #include "base/plugin.h"
 
+#include <cstdint>
+
 constexpr int OBJECTIVE_COUNT = 10;  // record t = flag of team t, record n = capture point n
 constexpr int POINT_COUNT = 9;       // capture points 1..9
 constexpr int DROP_LABEL_SLOTS = 5;  // indexed by team 0..4
@@ -30,10 +32,16 @@ struct ObjectiveRecord {
     int carrierUserId;                                  // his user id: a newcomer in that slot is not him; -1 none
     char flagState[FLAG_STATE_SIZE];                    // FLAG_AT_BASE / FLAG_CARRIED / FLAG_DROPPED
     char dropLabel[DROP_LABEL_SLOTS][DROP_LABEL_SIZE];  // drop place per team; only slots 1 and 2 are rewritten
+    uint32_t labelStamp;  // new whenever a dropLabel text changes; 0 only while the record is all zero
 };
 
 extern ObjectiveRecord ObjectiveTable[OBJECTIVE_COUNT];
 extern int hudMode;  // HUDMODE_*; set per map by ResetObjectives and the key-value scan
+
+// Every change of a record's drop labels ends here: it gives the record a
+// stamp no earlier change had, so a reader can tell unchanged labels by the
+// stamp alone instead of comparing the texts.
+void StampDropLabels(ObjectiveRecord &record);
 
 // Record of a team's flag or a capture point, or null outside 0..9.
 ObjectiveRecord *ObjectiveFor(int index);

@@ -284,6 +284,7 @@ protected:
         snprintf(ObjectiveTable[1].flagState, FLAG_STATE_SIZE, "dropped");
         snprintf(ObjectiveTable[1].dropLabel[1], DROP_LABEL_SIZE, "our ramp");
         snprintf(ObjectiveTable[1].dropLabel[2], DROP_LABEL_SIZE, "their ramp");
+        StampDropLabels(ObjectiveTable[1]);
         ObjectiveTable[1].flagTime = 540.0f;
         ObjectiveTable[1].carrier = NO_PLAYER;
         snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "carried");
@@ -347,7 +348,11 @@ TEST_F(HudInputs, EachInputAloneChangesTheText) {
         {"a flag's state", none, [](HudInputs &) { snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "base"); },
          STATUS},
         {"drop place for the viewer's team", none,
-         [](HudInputs &) { snprintf(ObjectiveTable[1].dropLabel[1], DROP_LABEL_SIZE, "the bridge"); }, STATUS},
+         [](HudInputs &) {
+             snprintf(ObjectiveTable[1].dropLabel[1], DROP_LABEL_SIZE, "the bridge");
+             StampDropLabels(ObjectiveTable[1]);  // as every writer of the labels does
+         },
+         STATUS},
         {"viewer's team", none, [](HudInputs &t) { t.viewer->v.team = 2; }, STATUS},
         {"carrier", none,
          [](HudInputs &) {
@@ -365,6 +370,7 @@ TEST_F(HudInputs, EachInputAloneChangesTheText) {
          [](HudInputs &) {
              sim::SetCvar("corvid_options", "14");
              snprintf(ObjectiveTable[2].dropLabel[1], DROP_LABEL_SIZE, "Ann");
+             StampDropLabels(ObjectiveTable[2]);
          },
          [](HudInputs &) { snprintf(ObjectiveTable[2].flagState, FLAG_STATE_SIZE, "dropped"); }, STATUS},
         {"state word alone (no timer, no detail)", [](HudInputs &) { sim::SetCvar("corvid_options", "12"); },

@@ -103,11 +103,17 @@ TEST_F(Objectives, DropTextsCountOnlyForTheCarrier) {
         ResetObjectives();
         Carry(2, 1);
         ObjectiveTable[2].flagTime = 90.0f;
+        // The status HUD knows rewritten drop labels by their stamp alone.
+        uint32_t stamp = ObjectiveTable[2].labelStamp;
+        EXPECT_NE(stamp, 0u);
         Deliver(row.via, 4, row.text);  // a team mate of the carrier: nothing
         EXPECT_EQ(State(2), "carried");
         EXPECT_FLOAT_EQ(ObjectiveTable[2].flagTime, 90.0f);
+        EXPECT_EQ(ObjectiveTable[2].labelStamp, stamp);
         Deliver(row.via, 1, row.text);
         EXPECT_EQ(State(2), "dropped");
+        EXPECT_NE(ObjectiveTable[2].labelStamp, stamp);
+        EXPECT_NE(ObjectiveTable[2].labelStamp, 0u);
         EXPECT_FLOAT_EQ(ObjectiveTable[2].flagTime, 135.0f);
         EXPECT_STREQ(ObjectiveTable[2].dropLabel[1], "dropped");  // no area file
         EXPECT_STREQ(ObjectiveTable[2].dropLabel[2], "dropped");
